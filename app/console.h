@@ -1,0 +1,17 @@
+// The console: its colours and the encoding of the texts written to it.
+#pragma once
+
+#include <string>
+
+// Sets bright white text on green when standard output is a terminal, and
+// arranges for the terminal's own colours to come back on every way out,
+// including SIGINT, SIGTERM and SIGHUP (which then exit with 128 + signal).
+void colourConsole();
+
+// Gives the terminal its own colours back, if colourConsole changed them.
+// Safe to call from a signal handler.
+void restoreConsole();
+
+// Writes UTF-8 text to standard output in the console's character set and
+// flushes it, so that nothing which happens later can lose it.
+void writeConsoleText(const std::string& utf8Text);

@@ -1,0 +1,93 @@
+// The console on POSIX terminals: ANSI colours and the locale's charset.
+#include "console.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <unistd.h>
+
+namespace {
+
+const char colourSequence[] = "\033[97;42m";  // bright white on green
+const char resetSequence[] = "\033[0m";
+
+volatile std::sig_atomic_t consoleColoured = 0;
+
+void writeAll(const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = write(STDOUT_FILENO, bytes, size);
+        if (written <= 0)
+            return;
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+void restoreConsoleAndExit(int signalNumber)
+{
+    restoreConsole();
+    _exit(128 + signalNumber);
+}
+
+// The text in the locale's charset, or unchanged where that charset is
+// UTF-8 or cannot hold it.
+std::string inConsoleCharset(const std::string& utf8Text)
+{
+    static const bool localeSet = setlocale(LC_CTYPE, "") != nullptr;
+    (void)localeSet;
+    const char* charset = nl_langinfo(CODESET);
+    if (std::strcmp(charset, "UTF-8") == 0)
+        return utf8Text;
+    iconv_t converter = iconv_open(charset, "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return utf8Text;
+    std::string input = utf8Text;
+    std::string output(4 * input.size() + 16, '\0');
+    char* in = input.data();
+    char* out = output.data();
+    std::size_t inLeft = input.size();
+    std::size_t outLeft = output.size();
+    const bool converted =
+        iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) &&
+        iconv(converter, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
+    iconv_close(converter);
+    if (!converted)
+        return utf8Text;
+    output.resize(output.size() - outLeft);
+    return output;
+}
+
+}  // namespace
+
+void colourConsole()
+{
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signalNumber, restoreConsoleAndExit);
+    if (!isatty(STDOUT_FILENO))
+        return;
+    std::fflush(stdout);
+    writeAll(colourSequence, sizeof colourSequence - 1);
+    consoleColoured = 1;
+    std::atexit(restoreConsole);
+}
+
+void restoreConsole()
+{
+    if (!consoleColoured)
+        return;
+    consoleColoured = 0;
+    writeAll(resetSequence, sizeof resetSequence - 1);
+}
+
+void writeConsoleText(const std::string& utf8Text)
+{
+    const std::string text = inConsoleCharset(utf8Text);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}

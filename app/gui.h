@@ -1,0 +1,30 @@
+// The program's windows, sliders and keys, over the imaging library's
+// window functions. Every window is named by its title; this layer keeps the
+// window library's own faults out of the main flow and the views.
+#pragma once
+
+#include <opencv2/highgui.hpp>
+
+#include <string>
+
+// The window library's name for the window with this title: ASCII only,
+// one name per title.
+std::string windowHandle(const std::string& title);
+
+// Opens an auto-sized window that shows `title` as its title.
+void openWindow(const std::string& title);
+
+// Shows `image` in the window with this title, opening it first if needed.
+void showInWindow(const std::string& title, const cv::Mat& image);
+
+// Attaches a slider to the window with this title. The library keeps
+// `*level` equal to the slider's position and calls `onChange` on each move.
+void attachLevelTrackbar(const std::string& label, const std::string& title,
+                         int* level, int maximum, cv::TrackbarCallback onChange);
+
+// Whether a key code from cv::waitKey is `key` typed as itself: the window
+// library reports Shift+q and Caps Lock q with q's code, this tells them apart.
+bool isTypedKey(int keyCode, char key);
+
+// Empty when windows can be opened; otherwise why not, in one line.
+std::string missingDisplayReason();

@@ -1,0 +1,111 @@
+// edgescope: the picture "1.jpg" beside its Canny, Sobel and Scharr views,
+// with a slider each for the Canny threshold and the Sobel aperture.
+#include "console.h"
+#include "gui.h"
+#include "workspace.h"
+
+#include "views/views.h"
+
+#include <opencv2/core/utils/logger.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+#include <unistd.h>
+
+namespace {
+
+const std::string bannerText =
+    "\n\n\t嗯。运行成功，请调整滚动条观察图像效果~\n\n"
+    "\t按下“q”键时，程序退出~!\n\n\n\t\t\t\t byTavrin";
+const std::string inputFileName = "1.jpg";
+const std::string loadFailureText = "Oh，no，读取srcImage错误~！ \n";
+const std::string sourceWindowTitle = "【原始图】";
+const std::string levelTrackbarLabel = "参数值：";
+
+const int cannyLevelMaximum = 120;
+const int sobelLevelMaximum = 3;
+const int keyWaitDelay = 1;  // milliseconds
+const char quitKey = 'q';
+
+// The picture as 8-bit BGR, or empty when it cannot be read. Only regular
+// files are read: a FIFO or a device would block or never end. The reader's
+// own warning for a missing file is not for the user; the caller reports it.
+cv::Mat readPicture(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return {};
+    using namespace cv::utils::logging;
+    const LogLevel previous = setLogLevel(LOG_LEVEL_ERROR);
+    cv::Mat picture = cv::imread(path, cv::IMREAD_COLOR);
+    setLogLevel(previous);
+    return picture;
+}
+
+// Ends the program in one clear line when anything the program calls fails.
+[[noreturn]] void reportFault()
+{
+    std::string reason = "unknown fault";
+    try {
+        if (std::exception_ptr fault = std::current_exception())
+            std::rethrow_exception(fault);
+    } catch (const std::exception& fault) {
+        reason = fault.what();
+    } catch (...) {
+    }
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' '))
+        reason.pop_back();
+    for (char& c : reason)
+        if (c == '\n')
+            c = ' ';
+    restoreConsole();
+    std::fprintf(stderr, "edgescope: %s\n", reason.c_str());
+    std::fflush(stderr);
+    _exit(1);
+}
+
+}  // namespace
+
+int main()
+{
+    std::set_terminate(reportFault);
+    colourConsole();
+    writeConsoleText(bannerText);
+
+    srcImage = readPicture(inputFileName);
+    if (!srcImage.data) {
+        writeConsoleText(loadFailureText);
+        return 0;
+    }
+
+    const std::string noDisplay = missingDisplayReason();
+    if (!noDisplay.empty()) {
+        restoreConsole();
+        std::fprintf(stderr, "edgescope: %s\n", noDisplay.c_str());
+        return 1;
+    }
+
+    openWindow(sourceWindowTitle);
+    showInWindow(sourceWindowTitle, srcImage);
+    resultImage.create(srcImage.rows, srcImage.cols, srcImage.type());
+    cv::cvtColor(srcImage, grayImage, cv::COLOR_BGR2GRAY, 0);
+
+    openWindow(cannyWindowTitle);
+    openWindow(sobelWindowTitle);
+    attachLevelTrackbar(levelTrackbarLabel, cannyWindowTitle, &cannyLevel,
+                        cannyLevelMaximum, showCannyView);
+    attachLevelTrackbar(levelTrackbarLabel, sobelWindowTitle, &sobelLevel,
+                        sobelLevelMaximum, showSobelView);
+
+    showCannyView(0, nullptr);
+    showSobelView(0, nullptr);
+    showScharrView();
+
+    while (!isTypedKey(cv::waitKey(keyWaitDelay), quitKey)) {
+    }
+    return 0;
+}
