@@ -1,0 +1,120 @@
+"""edgescope end to end under a private X server: windows, pictures, sliders, keys."""
+
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+import cv2
+
+from harness import (BANNER, CANNY_TITLE, COLOUR_OFF, COLOUR_ON, PROGRAM, SCHARR_TITLE,
+                     SOBEL_TITLE, SOURCE_TITLE, TITLES, TerminalRun, XServer,
+                     canny_view, have, photo_like_picture, picture_folder, scharr_view,
+                     shows_exactly, sobel_view)
+
+TILES = {SOURCE_TITLE: (0, 0), CANNY_TITLE: (1700, 0),
+         SOBEL_TITLE: (0, 1050), SCHARR_TITLE: (1700, 1050)}
+
+
+@unittest.skipUnless(have("Xvfb", "xdotool", "import"), "needs Xvfb, xdotool and ImageMagick")
+class Windows(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.x = XServer()
+        cls.folder = picture_folder(photo_like_picture())
+        cls.source = cv2.imread(os.path.join(cls.folder, "1.jpg"), cv2.IMREAD_COLOR)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.x.close()
+
+    def start(self):
+        """Starts the program and lays its four windows side by side."""
+        self.process = subprocess.Popen([PROGRAM], cwd=self.folder,
+                                        env=self.x.env(), stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(self.stop)
+        self.windows = self.x.wait_for_windows(TITLES)
+        for title, (left, top) in TILES.items():
+            self.x.tool("xdotool", "windowmove", "--sync", self.windows[title],
+                        str(left), str(top))
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.communicate()
+
+    def expect_pictures(self, expected, timeout=10):
+        """Every window shows its expected picture, pixel for pixel, soon."""
+        deadline = time.monotonic() + timeout
+        while True:
+            wrong = [title for title, picture in expected.items()
+                     if not shows_exactly(self.x.capture(self.windows[title]), picture)]
+            if not wrong or time.monotonic() > deadline:
+                break
+            time.sleep(0.3)
+        self.assertEqual(wrong, [], "windows not showing what they must")
+
+    def move_slider(self, title, key):
+        """Focuses the window's slider with a click on its groove, then presses key."""
+        window = self.windows[title]
+        size = self.x.geometry(window)
+        self.x.tool("xdotool", "mousemove", "--window", window, str(size["WIDTH"] - 30),
+                    str(size["HEIGHT"] - 33), "click", "1")
+        self.x.tool("xdotool", "key", "--window", window, key)
+
+    def type_key(self, key):
+        window = self.windows[CANNY_TITLE]
+        self.x.tool("xdotool", "windowfocus", "--sync", window)
+        self.x.tool("xdotool", "key", key)
+
+    def test_windows_show_their_views_and_sliders_redraw_only_their_own(self):
+        self.start()
+        for title, window in self.windows.items():
+            self.assertEqual(self.x.tool("xdotool", "getwindowname", window), title + "\n")
+        shown = {SOURCE_TITLE: self.source, CANNY_TITLE: canny_view(self.source, 1),
+                 SOBEL_TITLE: sobel_view(self.source, 1), SCHARR_TITLE: scharr_view(self.source)}
+        self.expect_pictures(shown)
+
+        for title, key, picture in (
+                (CANNY_TITLE, "End", canny_view(self.source, 120)),
+                (SOBEL_TITLE, "End", sobel_view(self.source, 3)),
+                (SOBEL_TITLE, "Home", sobel_view(self.source, 0))):
+            with self.subTest(f"{title} {key}"):
+                self.move_slider(title, key)
+                shown[title] = picture
+                self.expect_pictures(shown)
+
+    def test_only_q_ends_the_program(self):
+        self.start()
+        for key in ("shift+q", "Caps_Lock q Caps_Lock", "a"):
+            with self.subTest(key):
+                self.type_key(key)
+                time.sleep(1)
+                self.assertIsNone(self.process.poll(), f"{key} ended the program")
+        self.type_key("q")
+        self.assertEqual(self.process.wait(5), 0)
+        stdout, stderr = self.process.communicate()
+        self.assertEqual(stdout, BANNER.encode())
+        self.assertEqual(stderr, b"")
+
+
+@unittest.skipUnless(have("Xvfb", "xdotool"), "needs Xvfb and xdotool")
+class Signals(unittest.TestCase):
+    def test_signals_restore_the_terminal_and_exit_128_plus_signal(self):
+        x = XServer()
+        self.addCleanup(x.close)
+        folder = picture_folder(photo_like_picture(64, 48))
+        for signal_number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal_number.name):
+                run = TerminalRun(folder, x.env())
+                x.wait_for_windows(TITLES)
+                run.kill(signal_number)
+                self.assertEqual(run.read_until_exit(), 128 + signal_number)
+                self.assertTrue(run.output.startswith(COLOUR_ON + b"\r\n"), run.output)
+                self.assertTrue(run.output.endswith(COLOUR_OFF), run.output)
+
+
+if __name__ == "__main__":
+    unittest.main()

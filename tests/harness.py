@@ -1,0 +1,223 @@
+"""Running edgescope as a process: its texts, a private X server and its windows."""
+
+import os
+import pty
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+import cv2
+import numpy as np
+
+PROGRAM = os.path.abspath(os.environ.get("EDGESCOPE") or os.path.join(
+    os.path.dirname(__file__), "..", "build", "edgescope"))
+
+BANNER = ("\n\n\t嗯。运行成功，请调整滚动条观察图像效果~\n\n"
+          "\t按下“q”键时，程序退出~!\n\n\n\t\t\t\t byTavrin")
+LOAD_FAILURE = "Oh，no，读取srcImage错误~！ \n"
+SOURCE_TITLE = "【原始图】"
+CANNY_TITLE = "【效果图】Canny边缘检测"
+SOBEL_TITLE = "【效果图】Sobel边缘检测"
+SCHARR_TITLE = "【效果图】Scharr滤波器"
+TITLES = (SOURCE_TITLE, CANNY_TITLE, SOBEL_TITLE, SCHARR_TITLE)
+
+COLOUR_ON = b"\x1b[97;42m"
+COLOUR_OFF = b"\x1b[0m"
+
+
+def base_environment(**extra):
+    """A user's environment: UTF-8 locale, a runtime dir, no display unless given."""
+    env = {key: value for key, value in os.environ.items()
+           if key not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE")
+           and not key.startswith("LC_")}
+    env["LANG"] = "C.UTF-8"
+    env.setdefault("XDG_RUNTIME_DIR", runtime_dir())
+    env.update(extra)
+    return env
+
+
+_runtime_dir = None
+
+
+def runtime_dir():
+    global _runtime_dir
+    if _runtime_dir is None:
+        _runtime_dir = tempfile.mkdtemp(prefix="edgescope-runtime-")
+        os.chmod(_runtime_dir, 0o700)
+    return _runtime_dir
+
+
+def picture_folder(picture=None, raw=None):
+    """A temporary folder holding `picture` (BGR array) or `raw` bytes as 1.jpg."""
+    folder = tempfile.mkdtemp(prefix="edgescope-")
+    path = os.path.join(folder, "1.jpg")
+    if picture is not None:
+        cv2.imwrite(path, picture, [cv2.IMWRITE_JPEG_QUALITY, 95])
+    elif raw is not None:
+        with open(path, "wb") as file:
+            file.write(raw)
+    return folder
+
+
+def run_to_end(folder, env, timeout=20):
+    return subprocess.run([PROGRAM], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=timeout)
+
+
+def photo_like_picture(width=200, height=140, seed=3):
+    """Reproducible shapes, ramps and noise: edges of every strength."""
+    rng = np.random.default_rng(seed)
+    y, x = np.mgrid[0:height, 0:width]
+    picture = np.dstack([(60 + x) % 256, (30 + 2 * y) % 256,
+                         128 + 100 * np.sin(0.05 * x + 0.08 * y)]).astype(np.uint8)
+    cv2.circle(picture, (width // 3, height // 2), height // 4, (250, 40, 200), -1)
+    cv2.rectangle(picture, (width // 2, height // 5), (width - 10, height - 12),
+                  (90, 160, 60), -1)
+    cv2.line(picture, (0, height - 1), (width - 1, 0), (20, 20, 240), 3)
+    noise = rng.integers(0, 20, picture.shape, dtype=np.uint8)
+    return cv2.add(picture, noise)
+
+
+# ---- What each window must show, computed here from the library itself ----
+
+def canny_view(source, level):
+    gray = cv2.cvtColor(source, cv2.COLOR_BGR2GRAY)
+    edges = cv2.Canny(cv2.blur(gray, (3, 3)), level, 3 * level, apertureSize=3)
+    result = np.zeros_like(source)
+    result[edges != 0] = source[edges != 0]
+    return result
+
+
+def gradient_view(dx, dy):
+    return cv2.addWeighted(cv2.convertScaleAbs(dx), 0.5, cv2.convertScaleAbs(dy), 0.5, 0)
+
+
+def sobel_view(source, level):
+    aperture = 2 * level + 1
+    return gradient_view(cv2.Sobel(source, cv2.CV_16S, 1, 0, ksize=aperture, delta=1),
+                         cv2.Sobel(source, cv2.CV_16S, 0, 1, ksize=aperture, delta=1))
+
+
+def scharr_view(source):
+    return gradient_view(cv2.Scharr(source, cv2.CV_16S, 1, 0),
+                         cv2.Scharr(source, cv2.CV_16S, 0, 1))
+
+
+# ---- A private X server ----
+
+class XServer:
+    """Xvfb on a free display number, with the tools that drive it."""
+
+    def __init__(self, width=3400, height=2100):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+             f"{width}x{height}x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], 20)
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+    def env(self, **extra):
+        return base_environment(DISPLAY=self.display, **extra)
+
+    def tool(self, *args):
+        return subprocess.run(list(args), env=self.env(), capture_output=True, text=True,
+                              timeout=20).stdout
+
+    def window_named(self, title):
+        """The id of the mapped window whose title is exactly `title`, or None."""
+        for window in self.tool("xdotool", "search", "--onlyvisible", "--name", "").split():
+            if self.tool("xdotool", "getwindowname", window).rstrip("\n") == title:
+                return window
+        return None
+
+    def wait_for_windows(self, titles, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = {title: self.window_named(title) for title in titles}
+            if all(found.values()):
+                return found
+            time.sleep(0.2)
+        raise AssertionError(f"windows did not open: {found}")
+
+    def geometry(self, window):
+        values = {}
+        for line in self.tool("xdotool", "getwindowgeometry", "--shell", window).split():
+            key, _, value = line.partition("=")
+            values[key] = int(value) if value.isdigit() else value
+        return values
+
+    def capture(self, window):
+        """The window's pixels as a BGR array."""
+        png = subprocess.run(["import", "-window", window, "png:-"], env=self.env(),
+                             capture_output=True, timeout=20).stdout
+        return cv2.imdecode(np.frombuffer(png, np.uint8), cv2.IMREAD_COLOR)
+
+
+def shows_exactly(capture, expected):
+    """Whether `expected` appears in `capture` pixel for pixel."""
+    if capture is None or capture.shape[0] < expected.shape[0] or \
+            capture.shape[1] < expected.shape[1]:
+        return False
+    scores = cv2.matchTemplate(capture.astype(np.float32), expected.astype(np.float32),
+                               cv2.TM_SQDIFF)
+    _, _, (x, y), _ = cv2.minMaxLoc(scores)
+    h, w = expected.shape[:2]
+    return np.array_equal(capture[y:y + h, x:x + w], expected)
+
+
+# ---- The program on a pseudo-terminal ----
+
+class TerminalRun:
+    """edgescope with its standard output on a pseudo-terminal."""
+
+    def __init__(self, folder, env):
+        self.primary, secondary = pty.openpty()
+        self.process = subprocess.Popen([PROGRAM], cwd=folder, env=env,
+                                        stdin=subprocess.DEVNULL, stdout=secondary,
+                                        stderr=subprocess.PIPE, start_new_session=True)
+        os.close(secondary)
+        self.output = b""
+
+    def read_until_exit(self, timeout=20):
+        """Collects the output until the program exits; returns its status."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([self.primary], [], [], 0.1)
+            chunk = b""
+            if ready:
+                try:
+                    chunk = os.read(self.primary, 4096)
+                except OSError:  # every writer has gone
+                    pass
+            self.output += chunk
+            if not chunk and self.process.poll() is not None:
+                break
+        status = self.process.wait(max(0.1, deadline - time.monotonic()))
+        self.stderr = self.process.stderr.read()
+        self.process.stderr.close()
+        os.close(self.primary)
+        return status
+
+    def kill(self, signal_number=signal.SIGKILL):
+        if self.process.poll() is None:
+            self.process.send_signal(signal_number)
+
+
+def have(*commands):
+    return all(shutil.which(command) for command in commands)
