@@ -1,5 +1,6 @@
 // The three views, rendered in-process on small synthetic pictures.
 #include "app/workspace.h"
+#include "fixtures.h"
 #include "views/views.h"
 
 #include <gtest/gtest.h>
@@ -11,71 +12,8 @@
 
 namespace {
 
-// Puts `picture` where the main flow puts a loaded picture.
-void loadPicture(const cv::Mat& picture)
-{
-    srcImage = picture.clone();
-    resultImage.create(srcImage.rows, srcImage.cols, srcImage.type());
-    cv::cvtColor(srcImage, grayImage, cv::COLOR_BGR2GRAY, 0);
-}
-
-cv::Mat uniformPicture(cv::Size size, cv::Vec3b colour)
-{
-    return cv::Mat(size, CV_8UC3, cv::Scalar(colour[0], colour[1], colour[2]));
-}
-
-// Left of `stepColumn` one colour, from it on another.
-cv::Mat stepPicture(cv::Size size, int stepColumn, cv::Vec3b left, cv::Vec3b right)
-{
-    cv::Mat picture = uniformPicture(size, left);
-    picture.colRange(stepColumn, size.width).setTo(cv::Scalar(right[0], right[1], right[2]));
-    return picture;
-}
-
-// Smooth shapes of several contrasts under a little noise, reproducible.
-cv::Mat photoLikePicture(cv::Size size)
-{
-    cv::Mat picture(size, CV_8UC3);
-    for (int y = 0; y < size.height; ++y)
-        for (int x = 0; x < size.width; ++x)
-            picture.at<cv::Vec3b>(y, x) = cv::Vec3b(
-                cv::saturate_cast<uchar>(60 + 2 * x), cv::saturate_cast<uchar>(40 + 3 * y),
-                cv::saturate_cast<uchar>(128 + 100 * std::sin(0.3 * x + 0.2 * y)));
-    cv::circle(picture, {size.width / 3, size.height / 2}, size.height / 4,
-               cv::Scalar(250, 30, 200), cv::FILLED);
-    cv::rectangle(picture, {size.width / 2, size.height / 5},
-                  {size.width - 4, size.height - 5}, cv::Scalar(90, 110, 70), cv::FILLED);
-    cv::Mat noise(size, CV_8UC3);
-    cv::RNG(12345).fill(noise, cv::RNG::UNIFORM, 0, 24);
-    return picture + noise;
-}
-
-// Gray bars of contrast 1, 3, 5, ... 255 on black, each 4 columns wide
-// and as high as the picture, so that every edge strength from weak to
-// strong is there and no edge touches another.
-cv::Mat contrastLadder()
-{
-    cv::Mat picture(4, 128 * 8, CV_8UC3, cv::Scalar::all(0));
-    for (int bar = 0; bar < 128; ++bar)
-        picture.colRange(bar * 8 + 4, bar * 8 + 8).setTo(cv::Scalar::all(1 + 2 * bar));
-    return picture;
-}
-
-cv::Mat randomPicture(cv::Size size, uint64_t seed)
-{
-    cv::Mat picture(size, CV_8UC3);
-    cv::RNG(seed).fill(picture, cv::RNG::UNIFORM, 0, 256);
-    return picture;
-}
-
-bool equalImages(const cv::Mat& a, const cv::Mat& b)
-{
-    return a.size() == b.size() && a.type() == b.type() &&
-           cv::countNonZero(a.reshape(1) != b.reshape(1)) == 0;
-}
-
-// Canny's result, computed straight from the library with explicit thresholds.
-cv::Mat cannyEdges(const cv::Mat& picture, double low, double high)
+// Canny's edges, from the plain sequence of library calls.
+cv::Mat cannyEdges(const cv::Mat& picture, int low, int high)
 {
     cv::Mat gray, edges;
     cv::cvtColor(picture, gray, cv::COLOR_BGR2GRAY);

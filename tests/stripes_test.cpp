@@ -1,0 +1,76 @@
+// The striped, parallel views equal the plain sequence of calls bit for bit,
+// borders included, at every size and slider level.
+#include "app/workspace.h"
+#include "fixtures.h"
+#include "plain_views.h"
+#include "views/views.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class StripedViews : public testing::TestWithParam<cv::Size> {
+protected:
+    void SetUp() override
+    {
+        const cv::Size size = GetParam();
+        picture = size.area() < 64 ? randomPicture(size, 99) : photoLikePicture(size);
+        loadPicture(picture);
+    }
+    cv::Mat picture;
+};
+
+TEST_P(StripedViews, CannyEqualsThePlainSequenceAtEveryLevel)
+{
+    PlainCanny plain;
+    for (cannyLevel = 0; cannyLevel <= 120; ++cannyLevel) {
+        showCannyView(0, nullptr);
+        plainCannyView(srcImage, grayImage, cannyLevel, plain);
+        ASSERT_TRUE(equalImages(edgeMask, plain.edgeMask)) << "level " << cannyLevel;
+        ASSERT_TRUE(equalImages(resultImage, plain.result)) << "level " << cannyLevel;
+    }
+}
+
+void expectEqualGradients(const cv::Mat& dx, const cv::Mat& dy, const cv::Mat& absDx,
+                          const cv::Mat& absDy, const PlainGradient& plain)
+{
+    EXPECT_TRUE(equalImages(dx, plain.dx));
+    EXPECT_TRUE(equalImages(dy, plain.dy));
+    EXPECT_TRUE(equalImages(absDx, plain.absDx));
+    EXPECT_TRUE(equalImages(absDy, plain.absDy));
+    EXPECT_TRUE(equalImages(resultImage, plain.result));
+}
+
+TEST_P(StripedViews, SobelEqualsThePlainSequenceAtEveryLevel)
+{
+    PlainGradient plain;
+    for (sobelLevel = 0; sobelLevel <= 3; ++sobelLevel) {
+        SCOPED_TRACE("level " + std::to_string(sobelLevel));
+        showSobelView(0, nullptr);
+        plainSobelView(srcImage, sobelLevel, plain);
+        expectEqualGradients(sobelDx, sobelDy, sobelAbsDx, sobelAbsDy, plain);
+    }
+}
+
+TEST_P(StripedViews, ScharrEqualsThePlainSequence)
+{
+    PlainGradient plain;
+    showScharrView();
+    plainScharrView(srcImage, plain);
+    expectEqualGradients(scharrDx, scharrDy, scharrAbsDx, scharrAbsDy, plain);
+}
+
+// One pixel, lines, squares smaller than the widest aperture, odd sizes and
+// row counts that do not split evenly into stripes.
+INSTANTIATE_TEST_SUITE_P(Sizes, StripedViews,
+                         testing::Values(cv::Size(1, 1), cv::Size(7, 1), cv::Size(1, 7),
+                                         cv::Size(2, 2), cv::Size(3, 5), cv::Size(6, 6),
+                                         cv::Size(33, 31), cv::Size(1, 257),
+                                         cv::Size(97, 1001), cv::Size(640, 480),
+                                         cv::Size(301, 4099)),
+                         [](const testing::TestParamInfo<cv::Size>& sizeInfo) {
+                             return std::to_string(sizeInfo.param.width) + "x" +
+                                    std::to_string(sizeInfo.param.height);
+                         });
+
+}  // namespace
