@@ -32,8 +32,10 @@ const int keyWaitDelay = 1;  // milliseconds
 const char quitKey = 'q';
 
 // The picture as 8-bit BGR, or empty when it cannot be read. Only regular
-// files are read: a FIFO or a device would block or never end. The reader's
-// own warning for a missing file is not for the user; the caller reports it.
+// files are read: a FIFO or a device would block or never end. The reader
+// refuses pictures that declare more pixels than it allows by throwing; that
+// picture cannot be read either. The reader's own warnings about a missing
+// or refused file are not for the user; the caller reports the failure.
 cv::Mat readPicture(const std::string& path)
 {
     std::error_code error;
@@ -41,7 +43,12 @@ cv::Mat readPicture(const std::string& path)
         return {};
     using namespace cv::utils::logging;
     const LogLevel previous = setLogLevel(LOG_LEVEL_ERROR);
-    cv::Mat picture = cv::imread(path, cv::IMREAD_COLOR);
+    cv::Mat picture;
+    try {
+        picture = cv::imread(path, cv::IMREAD_COLOR);
+    } catch (const cv::Exception&) {
+        picture.release();
+    }
     setLogLevel(previous);
     return picture;
 }

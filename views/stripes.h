@@ -11,8 +11,9 @@
 template <typename RenderRows>
 void forEachStripe(int rowCount, const RenderRows& renderRows)
 {
-    // Stripes of at least 32 rows keep the rows that filters read twice, at
-    // stripe edges, few; four stripes a thread even out uneven cores.
-    const int stripeCount = std::clamp(rowCount / 32, 1, 4 * cv::getNumThreads());
+    // Many small stripes keep each stripe's images in cache from one call to
+    // the next; at least 8 rows each keeps the rows that filters read twice,
+    // at stripe edges, few.
+    const int stripeCount = std::clamp(rowCount / 8, 1, 16 * cv::getNumThreads());
     cv::parallel_for_(cv::Range(0, rowCount), renderRows, stripeCount);
 }
