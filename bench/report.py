@@ -19,6 +19,8 @@ def read_benchmarks(path):
         variant, *case, size = entry["name"].split("/min_time")[0].split("/")
         assert entry["time_unit"] == "ms"
         times[(variant, "/".join(case), size)] = entry["real_time"]
+        if "threads" in entry:
+            raw["context"]["threads"] = int(entry["threads"])
     return raw["context"], times
 
 
@@ -29,6 +31,7 @@ def megapixels(size):
 
 def main():
     context, times = read_benchmarks(sys.argv[1])
+    cores = context.get("threads", context["num_cpus"])
     peers = {}
     if len(sys.argv) > 2:
         with open(sys.argv[2]) as file:
@@ -38,7 +41,7 @@ def main():
 
     rows = []
     for size in sizes:
-        print(f"\n{size} ({megapixels(size):.1f} MP), {context['num_cpus']} cores, "
+        print(f"\n{size} ({megapixels(size):.1f} MP), {cores} threads, "
               f"show alone {times[('show', 'imshow', size)]:.2f} ms")
         header = f"{'view':<11}{'ms':>9}{'baseline ms':>13}{'/baseline':>11}{'floor ms':>10}{'/floor':>8}"
         if peers:
@@ -65,12 +68,12 @@ def main():
 
     os.makedirs(RESULTS, exist_ok=True)
     with open(os.path.join(RESULTS, "latest.json"), "w") as file:
-        json.dump({"cores": context["num_cpus"], "date": context["date"], "rows": rows},
+        json.dump({"threads": cores, "date": context["date"], "rows": rows},
                   file, indent=1)
-    plot(rows, cases, context["num_cpus"])
+    plot(rows, cases, cores)
 
 
-def plot(rows, cases, cores):
+def plot(rows, cases, threads):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
@@ -86,7 +89,7 @@ def plot(rows, cases, cores):
     axes.set_xlabel("megapixels")
     axes.set_ylabel("ms per render")
     axes.set_yscale("log")
-    axes.set_title(f"edgescope views on {cores} cores (dashed: plain sequence; dotted: memory floor)")
+    axes.set_title(f"edgescope views on {threads} threads (dashed: plain sequence; dotted: memory floor)")
     axes.grid(True, which="both", alpha=0.3)
     axes.legend(ncol=2)
     figure.tight_layout()

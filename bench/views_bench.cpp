@@ -158,6 +158,7 @@ void registerAll()
                         for (auto _ : state)
                             run();
                         state.counters["megapixels"] = size.area() / 1e6;
+                        state.counters["threads"] = cv::getNumThreads();
                     })
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime()
