@@ -26,5 +26,11 @@ void attachLevelTrackbar(const std::string& label, const std::string& title,
 // library reports Shift+q and Caps Lock q with q's code, this tells them apart.
 bool isTypedKey(int keyCode, char key);
 
+// cv::waitKey(delay) while any window is shown. Once the user has closed
+// every window with the window system's close control no key can arrive,
+// yet the library's wait would still wake every millisecond; then this
+// sleeps a tenth of a second instead and returns -1.
+int waitKeyWhileShown(int delay);
+
 // Empty when windows can be opened; otherwise why not, in one line.
 std::string missingDisplayReason();

@@ -13,13 +13,16 @@
 #include <QKeyEvent>
 #include <QObject>
 #include <QString>
+#include <QWidget>
 
 #include <opencv2/core/utils/logger.hpp>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -111,6 +114,15 @@ bool isTypedKey(int keyCode, char key)
 {
     return (keyCode & 0xFF) == static_cast<unsigned char>(key) &&
            typedTextRecorder.lastTypedText == QString(QChar(key));
+}
+
+int waitKeyWhileShown(int delay)
+{
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible())
+            return cv::waitKey(delay);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return -1;
 }
 
 std::string missingDisplayReason()

@@ -112,7 +112,7 @@ int main()
     showSobelView(0, nullptr);
     showScharrView();
 
-    while (!isTypedKey(cv::waitKey(keyWaitDelay), quitKey)) {
+    while (!isTypedKey(waitKeyWhileShown(keyWaitDelay), quitKey)) {
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 import os
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -100,6 +101,58 @@ class Windows(unittest.TestCase):
         self.assertEqual(stderr, b"")
 
 
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as file:
+        fields = file.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+@unittest.skipUnless(have("Xvfb", "xdotool", "openbox", "wmctrl"),
+                     "needs Xvfb, xdotool, openbox and wmctrl")
+class ClosedWindows(unittest.TestCase):
+    """The window manager's close control sends the real close request."""
+
+    def test_closing_windows_leaves_the_program_polling_and_idle(self):
+        x = XServer(width=1920, height=1080)
+        self.addCleanup(x.close)
+        manager = subprocess.Popen(["openbox"], env=x.env(), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.addCleanup(manager.wait)
+        self.addCleanup(manager.terminate)
+        process = subprocess.Popen([PROGRAM], cwd=picture_folder(photo_like_picture()),
+                                   env=x.env(), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.addCleanup(process.communicate)
+        self.addCleanup(process.kill)
+        windows = x.wait_for_windows(TITLES)
+
+        # A slider move and keys in the windows that remain, after one is gone.
+        x.tool("wmctrl", "-i", "-c", windows[CANNY_TITLE])
+        time.sleep(1)
+        self.assertIsNone(x.window_named(CANNY_TITLE))
+        x.tool("xdotool", "windowactivate", "--sync", windows[SOBEL_TITLE])
+        size = x.geometry(windows[SOBEL_TITLE])
+        x.tool("xdotool", "mousemove", "--window", windows[SOBEL_TITLE],
+               str(size["WIDTH"] - 30), str(size["HEIGHT"] - 33), "click", "1")
+        x.tool("xdotool", "key", "End", "a", "shift+q")
+        time.sleep(1)
+        self.assertIsNone(process.poll(), "ended after one window was closed")
+
+        for title in (SOURCE_TITLE, SOBEL_TITLE, SCHARR_TITLE):
+            x.tool("wmctrl", "-i", "-c", windows[title])
+        time.sleep(1)
+        self.assertEqual([title for title in TITLES if x.window_named(title)], [])
+        before = cpu_seconds(process.pid)
+        time.sleep(5)
+        used = cpu_seconds(process.pid) - before
+        self.assertIsNone(process.poll(), "ended after every window was closed")
+        self.assertLess(used / 5, 0.05, "share of one core while idle")
+
+        process.terminate()
+        self.assertEqual(process.wait(5), 128 + signal.SIGTERM)
+        self.assertEqual(process.stderr.read(), b"")
+
+
 @unittest.skipUnless(have("Xvfb", "xdotool"), "needs Xvfb and xdotool")
 class Signals(unittest.TestCase):
     def test_signals_restore_the_terminal_and_exit_128_plus_signal(self):
@@ -114,6 +167,26 @@ class Signals(unittest.TestCase):
                 self.assertEqual(run.read_until_exit(), 128 + signal_number)
                 self.assertTrue(run.output.startswith(COLOUR_ON + b"\r\n"), run.output)
                 self.assertTrue(run.output.endswith(COLOUR_OFF), run.output)
+
+    def test_the_banner_reaches_a_pipe_or_a_file_whatever_ends_the_program(self):
+        x = XServer()
+        self.addCleanup(x.close)
+        folder = picture_folder(photo_like_picture(64, 48))
+        for signal_number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGKILL):
+            for target in ("pipe", "file"):
+                with self.subTest(f"{signal_number.name} {target}"):
+                    output = tempfile.TemporaryFile() if target == "file" else subprocess.PIPE
+                    process = subprocess.Popen([PROGRAM], cwd=folder, env=x.env(),
+                                               stdin=subprocess.DEVNULL, stdout=output,
+                                               stderr=subprocess.DEVNULL)
+                    x.wait_for_windows(TITLES)
+                    process.send_signal(signal_number)
+                    written, _ = process.communicate(timeout=10)
+                    if target == "file":
+                        output.seek(0)
+                        written = output.read()
+                        output.close()
+                    self.assertEqual(written, BANNER.encode())
 
 
 if __name__ == "__main__":
