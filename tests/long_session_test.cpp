@@ -18,6 +18,19 @@ namespace {
 const std::string label = "参数值：";
 const int rounds = 5000;
 
+// AddressSanitizer holds freed memory back in quarantine, so resident memory
+// grows under it whatever the program does; there only the pictures count.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(UNDER_ADDRESS_SANITIZER)
+const bool residentMemoryIsMeaningful = false;
+#else
+const bool residentMemoryIsMeaningful = true;
+#endif
+
 long residentBytes()
 {
     std::ifstream statm("/proc/self/statm");
@@ -71,7 +84,9 @@ TEST(LongSession, MemoryStaysFlatAndViewsRepeatThemselves)
         if (round == 100)
             afterHundred = residentBytes();
     }
-    EXPECT_LE(residentBytes() - afterHundred, 1L << 20) << "resident memory grew";
+    if (residentMemoryIsMeaningful) {
+        EXPECT_LE(residentBytes() - afterHundred, 1L << 20) << "resident memory grew";
+    }
 }
 
 }  // namespace
