@@ -16,28 +16,8 @@ import cv2
 import numpy as np
 from skimage import feature, filters
 
-
-def opencv_canny(source, level):
-    gray = cv2.cvtColor(source, cv2.COLOR_BGR2GRAY)
-    edges = cv2.Canny(cv2.blur(gray, (3, 3)), level, 3 * level, apertureSize=3)
-    result = np.zeros_like(source)
-    cv2.copyTo(source, edges, result)
-    return result
-
-
-def opencv_gradient(dx, dy):
-    return cv2.addWeighted(cv2.convertScaleAbs(dx), 0.5, cv2.convertScaleAbs(dy), 0.5, 0)
-
-
-def opencv_sobel(source, level):
-    k = 2 * level + 1
-    return opencv_gradient(cv2.Sobel(source, cv2.CV_16S, 1, 0, ksize=k, delta=1),
-                           cv2.Sobel(source, cv2.CV_16S, 0, 1, ksize=k, delta=1))
-
-
-def opencv_scharr(source):
-    return opencv_gradient(cv2.Scharr(source, cv2.CV_16S, 1, 0),
-                           cv2.Scharr(source, cv2.CV_16S, 0, 1))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from harness import canny_view, scharr_view, sobel_view  # noqa: E402
 
 
 def skimage_canny(source, level):
@@ -51,14 +31,14 @@ def skimage_per_channel(operator, source):
 
 
 CASES = {
-    "canny/1": (lambda s: opencv_canny(s, 1), lambda s: skimage_canny(s, 1)),
-    "canny/40": (lambda s: opencv_canny(s, 40), lambda s: skimage_canny(s, 40)),
-    "canny/120": (lambda s: opencv_canny(s, 120), lambda s: skimage_canny(s, 120)),
+    "canny/1": (lambda s: canny_view(s, 1), lambda s: skimage_canny(s, 1)),
+    "canny/40": (lambda s: canny_view(s, 40), lambda s: skimage_canny(s, 40)),
+    "canny/120": (lambda s: canny_view(s, 120), lambda s: skimage_canny(s, 120)),
     # scikit-image's Sobel has one 3x3 aperture; it stands for every level.
-    **{f"sobel/{level}": (lambda s, level=level: opencv_sobel(s, level),
+    **{f"sobel/{level}": (lambda s, level=level: sobel_view(s, level),
                           lambda s: skimage_per_channel(filters.sobel, s))
        for level in range(4)},
-    "scharr": (opencv_scharr, lambda s: skimage_per_channel(filters.scharr, s)),
+    "scharr": (scharr_view, lambda s: skimage_per_channel(filters.scharr, s)),
 }
 
 
