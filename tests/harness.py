@@ -109,13 +109,15 @@ def scharr_view(source):
 # ---- A private X server ----
 
 class XServer:
-    """Xvfb on a free display number, with the tools that drive it."""
+    """Xvfb on a free display number, with the tools that drive it. It does
+    not reset when its last client leaves, so a program started right after
+    another has ended finds it ready."""
 
     def __init__(self, width=3400, height=2100):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             f"{width}x{height}x24", "-nolisten", "tcp"],
+             f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
