@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -35,16 +34,24 @@ void restoreConsoleAndExit(int signalNumber)
     _exit(128 + signalNumber);
 }
 
-// The text in the locale's charset, or unchanged where that charset is
+// The console's character set, from the user's locale.
+const std::string& consoleCharset()
+{
+    static const std::string charset = [] {
+        setlocale(LC_CTYPE, "");
+        return std::string(nl_langinfo(CODESET));
+    }();
+    return charset;
+}
+
+// The text in the console's charset, or unchanged where that charset is
 // UTF-8 or cannot hold it.
 std::string inConsoleCharset(const std::string& utf8Text)
 {
-    static const bool localeSet = setlocale(LC_CTYPE, "") != nullptr;
-    (void)localeSet;
-    const char* charset = nl_langinfo(CODESET);
-    if (std::strcmp(charset, "UTF-8") == 0)
+    const std::string& charset = consoleCharset();
+    if (charset == "UTF-8")
         return utf8Text;
-    iconv_t converter = iconv_open(charset, "UTF-8");
+    iconv_t converter = iconv_open(charset.c_str(), "UTF-8");
     if (converter == reinterpret_cast<iconv_t>(-1))
         return utf8Text;
     std::string input = utf8Text;

@@ -9,13 +9,14 @@
 //   before the first window.
 #include "gui.h"
 
+#include "library_warnings.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QObject>
 #include <QString>
 #include <QWidget>
 
-#include <opencv2/core/utils/logger.hpp>
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -52,16 +53,6 @@ void recordTypedText()
     installed = true;
 }
 
-// Runs `call` with the imaging library's log muted below errors.
-template <typename Call>
-void withoutLibraryWarnings(Call call)
-{
-    using namespace cv::utils::logging;
-    const LogLevel previous = setLogLevel(LOG_LEVEL_ERROR);
-    call();
-    setLogLevel(previous);
-}
-
 }  // namespace
 
 std::string windowHandle(const std::string& title)
@@ -93,6 +84,8 @@ void openWindow(const std::string& title)
 
 void showInWindow(const std::string& title, const cv::Mat& image)
 {
+    // The first show may create the window, named by its handle; giving it
+    // its title again later costs Qt a string comparison.
     const std::string handle = windowHandle(title);
     cv::imshow(handle, image);
     cv::setWindowTitle(handle, title);

@@ -2,11 +2,11 @@
 // with a slider each for the Canny threshold and the Sobel aperture.
 #include "console.h"
 #include "gui.h"
+#include "library_warnings.h"
 #include "workspace.h"
 
 #include "views/views.h"
 
-#include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -41,15 +41,14 @@ cv::Mat readPicture(const std::string& path)
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         return {};
-    using namespace cv::utils::logging;
-    const LogLevel previous = setLogLevel(LOG_LEVEL_ERROR);
     cv::Mat picture;
-    try {
-        picture = cv::imread(path, cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
-        picture.release();
-    }
-    setLogLevel(previous);
+    withoutLibraryWarnings([&] {
+        try {
+            picture = cv::imread(path, cv::IMREAD_COLOR);
+        } catch (const cv::Exception&) {
+            picture.release();
+        }
+    });
     return picture;
 }
 

@@ -1,0 +1,16 @@
+// Muting the imaging library's own log around calls whose warnings are not
+// for the user: the program reports those outcomes itself.
+#pragma once
+
+#include <opencv2/core/utils/logger.hpp>
+
+// Runs `call` with the imaging library's log muted below errors. `call`
+// must not throw.
+template <typename Call>
+void withoutLibraryWarnings(const Call& call)
+{
+    using namespace cv::utils::logging;
+    const LogLevel previous = setLogLevel(LOG_LEVEL_ERROR);
+    call();
+    setLogLevel(previous);
+}
