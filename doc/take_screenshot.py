@@ -1,4 +1,5 @@
-"""Takes doc/screenshot.png: edgescope's four windows on examples/1.jpg under Xvfb."""
+"""Takes doc/screenshot.png: edgescope's four windows on examples/1.jpg under
+Xvfb, with openbox drawing their title bars."""
 
 import os
 import subprocess
@@ -11,7 +12,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def main():
-    x = XServer(width=3010, height=930)
+    x = XServer(width=3010, height=1040)
+    manager = subprocess.Popen(["openbox"], env=x.env(), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
     program = subprocess.Popen([PROGRAM], cwd=os.path.join(HERE, "..", "examples"),
                                env=x.env(), stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL)
@@ -19,12 +22,14 @@ def main():
         windows = x.wait_for_windows(TITLES)
         for index, title in enumerate(TITLES):
             x.tool("xdotool", "windowmove", "--sync", windows[title],
-                   str(1505 * (index % 2)), str(470 * (index // 2)))
+                   str(1505 * (index % 2)), str(25 + 520 * (index // 2)))
         subprocess.run(["import", "-window", "root", "-resize", "50%",
                         os.path.join(HERE, "screenshot.png")], env=x.env(), check=True)
     finally:
         program.kill()
         program.wait()
+        manager.terminate()
+        manager.wait()
         x.close()
 
 
