@@ -1,10 +1,13 @@
 // The window layer on the window library's Qt 5 back end.
 //
-// Three faults of that back end are handled here:
+// The faults of that back end handled here:
 // - a window whose name is not ASCII cannot take a slider, so windows are
 //   named by an ASCII handle and shown with their real title;
+// - a slider bound to a level cell logs a deprecation warning, so the log is
+//   muted while it is attached;
 // - key codes do not tell q from Shift+q, so the typed text of every key
 //   press is recorded from the Qt application;
+// - its key wait wakes every millisecond even when no window is left;
 // - without a display Qt aborts the process, so the display is looked for
 //   before the first window.
 #include "gui.h"
@@ -20,7 +23,6 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
