@@ -22,11 +22,6 @@ inline void plainCannyView(const cv::Mat& source, const cv::Mat& gray, int level
     source.copyTo(out.result, out.edgeMask);
 }
 
-inline void plainGradientTail(PlainGradient& out)
-{
-    cv::addWeighted(out.absDx, 0.5, out.absDy, 0.5, 0.0, out.result, -1);
-}
-
 inline void plainSobelView(const cv::Mat& source, int level, PlainGradient& out)
 {
     const int aperture = 2 * level + 1;
@@ -34,7 +29,7 @@ inline void plainSobelView(const cv::Mat& source, int level, PlainGradient& out)
     cv::convertScaleAbs(out.dx, out.absDx, 1.0, 0.0);
     cv::Sobel(source, out.dy, CV_16S, 0, 1, aperture, 1.0, 1.0, cv::BORDER_DEFAULT);
     cv::convertScaleAbs(out.dy, out.absDy, 1.0, 0.0);
-    plainGradientTail(out);
+    cv::addWeighted(out.absDx, 0.5, out.absDy, 0.5, 0.0, out.result, -1);
 }
 
 inline void plainScharrView(const cv::Mat& source, PlainGradient& out)
@@ -43,5 +38,5 @@ inline void plainScharrView(const cv::Mat& source, PlainGradient& out)
     cv::convertScaleAbs(out.dx, out.absDx, 1.0, 0.0);
     cv::Scharr(source, out.dy, CV_16S, 0, 1, 1.0, 0.0, cv::BORDER_DEFAULT);
     cv::convertScaleAbs(out.dy, out.absDy, 1.0, 0.0);
-    plainGradientTail(out);
+    cv::addWeighted(out.absDx, 0.5, out.absDy, 0.5, 0.0, out.result, -1);
 }
