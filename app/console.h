@@ -15,3 +15,8 @@ void restoreConsole();
 // Writes UTF-8 text to standard output in the console's character set and
 // flushes it, so that nothing which happens later can lose it.
 void writeConsoleText(const std::string& utf8Text);
+
+// Gives the terminal its own colours back and writes "edgescope: <reason>"
+// to standard error, on a line of its own even where the console text ends
+// mid-line on the same terminal.
+void writeFaultLine(const std::string& reason);

@@ -8,6 +8,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -16,6 +17,17 @@ const char colourSequence[] = "\033[97;42m";  // bright white on green
 const char resetSequence[] = "\033[0m";
 
 volatile std::sig_atomic_t consoleColoured = 0;
+
+// Whether the last console text ended without a line feed.
+bool consoleTextEndsMidLine = false;
+
+bool onSameTerminal(int fileA, int fileB)
+{
+    struct stat a {};
+    struct stat b {};
+    return isatty(fileA) && isatty(fileB) && fstat(fileA, &a) == 0 && fstat(fileB, &b) == 0 &&
+           a.st_rdev == b.st_rdev;
+}
 
 void writeAll(const char* bytes, std::size_t size)
 {
@@ -97,4 +109,16 @@ void writeConsoleText(const std::string& utf8Text)
     const std::string text = inConsoleCharset(utf8Text);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
+    if (!text.empty())
+        consoleTextEndsMidLine = text.back() != '\n';
+}
+
+void writeFaultLine(const std::string& reason)
+{
+    restoreConsole();
+    std::string line = "edgescope: " + reason + "\n";
+    if (consoleTextEndsMidLine && onSameTerminal(STDOUT_FILENO, STDERR_FILENO))
+        line.insert(0, "\n");
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
 }

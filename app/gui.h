@@ -5,17 +5,29 @@
 
 #include <opencv2/highgui.hpp>
 
+#include <array>
 #include <string>
 
 // The window library's name for the window with this title: ASCII only,
 // one name per title.
 std::string windowHandle(const std::string& title);
 
-// Opens an auto-sized window that shows `title` as its title.
+// Sizes the windows for pictures of `pictureSize`, before the first opens.
+// Windows hold their picture and slider and nothing else, 1:1; when a 2x2
+// grid of such windows would not fit the screen's work area, they show the
+// picture scaled down to fit a quarter of it instead (the mouse wheel still
+// zooms in to 1:1). Without a plan, windows are 1:1.
+void planWindows(cv::Size pictureSize);
+
+// Opens a window that shows `title` as its title, sized as planned.
 void openWindow(const std::string& title);
 
 // Shows `image` in the window with this title, opening it first if needed.
 void showInWindow(const std::string& title, const cv::Mat& image);
+
+// Places the four open windows once, by their outer frames, in a 2x2 grid
+// at the top left of the screen's work area: `titles` in reading order.
+void tileWindows(const std::array<std::string, 4>& titles);
 
 // Attaches a slider to the window with this title. The library keeps
 // `*level` equal to the slider's position and calls `onChange` on each move.

@@ -9,22 +9,33 @@
 //   press is recorded from the Qt application;
 // - its key wait wakes every millisecond even when no window is left;
 // - without a display Qt aborts the process, so the display is looked for
-//   before the first window.
+//   before the first window;
+// - its default window has a toolbar and a status bar, and its windows
+//   open wherever the window manager puts them, over one another.
 #include "gui.h"
 
 #include "library_warnings.h"
 
+#include <opencv2/highgui/highgui_c.h>
+
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QGraphicsView>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QObject>
+#include <QScreen>
 #include <QString>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <thread>
 
 namespace {
@@ -44,6 +55,35 @@ protected:
 };
 
 TypedTextRecorder typedTextRecorder;
+
+// Room allowed beside a picture when deciding whether 1:1 windows fit: the
+// window manager's frame with its title bar, and the slider's strip.
+const int frameAllowanceWidth = 16;
+const int frameAllowanceHeight = 48;
+const int sliderAllowance = 40;
+
+// How long the window manager may take to frame a new window.
+const int framingTimeoutMs = 2000;
+
+// Whether windows show their picture scaled, and at what size.
+bool windowsScaled = false;
+QSize scaledPictureSize;
+
+std::set<std::string> openedHandles;
+
+QRect screenWorkArea()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+QWidget* windowWithTitle(const std::string& title)
+{
+    const QString wanted = QString::fromStdString(title);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->windowTitle() == wanted)
+            return widget;
+    return nullptr;
+}
 
 // The window library creates the Qt application with its first window.
 void recordTypedText()
@@ -76,22 +116,72 @@ std::string windowHandle(const std::string& title)
     return handle;
 }
 
+void planWindows(cv::Size pictureSize)
+{
+    cvInitSystem(0, nullptr);  // the library's Qt application, which knows the screen
+    const QRect area = screenWorkArea();
+    const double quarterWidth = area.width() / 2 - frameAllowanceWidth;
+    const double quarterHeight = area.height() / 2 - frameAllowanceHeight - sliderAllowance;
+    const double scale =
+        std::min(quarterWidth / pictureSize.width, quarterHeight / pictureSize.height);
+    windowsScaled = scale < 1;
+    scaledPictureSize = QSize(std::max(1, static_cast<int>(pictureSize.width * scale)),
+                              std::max(1, static_cast<int>(pictureSize.height * scale)));
+}
+
 void openWindow(const std::string& title)
 {
     const std::string handle = windowHandle(title);
-    cv::namedWindow(handle, cv::WINDOW_AUTOSIZE);
+    const int sizing =
+        windowsScaled ? cv::WINDOW_NORMAL | cv::WINDOW_KEEPRATIO : cv::WINDOW_AUTOSIZE;
+    cv::namedWindow(handle, sizing | cv::WINDOW_GUI_NORMAL);
     cv::setWindowTitle(handle, title);
+    openedHandles.insert(handle);
     recordTypedText();
 }
 
 void showInWindow(const std::string& title, const cv::Mat& image)
 {
-    // The first show may create the window, named by its handle; giving it
-    // its title again later costs Qt a string comparison.
     const std::string handle = windowHandle(title);
+    if (!openedHandles.count(handle))
+        openWindow(title);
     cv::imshow(handle, image);
-    cv::setWindowTitle(handle, title);
-    recordTypedText();
+}
+
+void tileWindows(const std::array<std::string, 4>& titles)
+{
+    std::array<QWidget*, 4> windows{};
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        if (!(windows[i] = windowWithTitle(titles[i])))
+            return;
+
+    if (windowsScaled)
+        for (QWidget* window : windows) {
+            // What the window holds beside its picture keeps its size.
+            const QWidget* view = window->findChild<QGraphicsView*>();
+            window->resize(window->layout()->sizeHint() - view->sizeHint() +
+                           scaledPictureSize);
+        }
+
+    // A frame's size is known once the window manager has framed and mapped
+    // the window.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < framingTimeoutMs &&
+           !std::all_of(windows.begin(), windows.end(), [](const QWidget* window) {
+               return window->windowHandle() && window->windowHandle()->isExposed();
+           }))
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    const QRect area = screenWorkArea();
+    const auto frameSize = [&](std::size_t i) { return windows[i]->frameGeometry().size(); };
+    const int secondColumn =
+        area.x() + std::max(frameSize(0).width(), frameSize(2).width());
+    const int secondRow = area.y() + std::max(frameSize(0).height(), frameSize(1).height());
+    windows[0]->move(area.x(), area.y());
+    windows[1]->move(secondColumn, area.y());
+    windows[2]->move(area.x(), secondRow);
+    windows[3]->move(secondColumn, secondRow);
 }
 
 void attachLevelTrackbar(const std::string& label, const std::string& title,

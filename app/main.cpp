@@ -3,6 +3,7 @@
 #include "console.h"
 #include "gui.h"
 #include "library_warnings.h"
+#include "memory.h"
 #include "workspace.h"
 
 #include "views/views.h"
@@ -10,7 +11,6 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 
@@ -53,7 +53,7 @@ cv::Mat readPicture(const std::string& path)
 }
 
 // Ends the program in one clear line when anything the program calls fails.
-[[noreturn]] void reportFault()
+[[noreturn]] void reportUncaughtFault()
 {
     std::string reason = "unknown fault";
     try {
@@ -68,9 +68,7 @@ cv::Mat readPicture(const std::string& path)
     for (char& c : reason)
         if (c == '\n')
             c = ' ';
-    restoreConsole();
-    std::fprintf(stderr, "edgescope: %s\n", reason.c_str());
-    std::fflush(stderr);
+    writeFaultLine(reason);
     _exit(1);
 }
 
@@ -78,7 +76,7 @@ cv::Mat readPicture(const std::string& path)
 
 int main()
 {
-    std::set_terminate(reportFault);
+    std::set_terminate(reportUncaughtFault);
     colourConsole();
     writeConsoleText(bannerText);
 
@@ -88,13 +86,19 @@ int main()
         return 0;
     }
 
-    const std::string noDisplay = missingDisplayReason();
-    if (!noDisplay.empty()) {
-        restoreConsole();
-        std::fprintf(stderr, "edgescope: %s\n", noDisplay.c_str());
+    const std::string tooLarge = tooLargeReason(srcImage.size(), memoryThereIs());
+    if (!tooLarge.empty()) {
+        writeFaultLine(tooLarge);
         return 1;
     }
 
+    const std::string noDisplay = missingDisplayReason();
+    if (!noDisplay.empty()) {
+        writeFaultLine(noDisplay);
+        return 1;
+    }
+
+    planWindows(srcImage.size());
     openWindow(sourceWindowTitle);
     showInWindow(sourceWindowTitle, srcImage);
     resultImage.create(srcImage.rows, srcImage.cols, srcImage.type());
@@ -110,6 +114,7 @@ int main()
     showCannyView(0, nullptr);
     showSobelView(0, nullptr);
     showScharrView();
+    tileWindows({sourceWindowTitle, cannyWindowTitle, sobelWindowTitle, scharrWindowTitle});
 
     while (!isTypedKey(waitKeyWhileShown(keyWaitDelay), quitKey)) {
     }

@@ -1,9 +1,11 @@
-"""Takes doc/screenshot.png: edgescope's four windows on examples/1.jpg under
-Xvfb, with openbox drawing their title bars."""
+"""Takes doc/screenshot.png: edgescope's four windows on examples/1.jpg as
+they open on a 1920x1080 screen under Xvfb, with openbox drawing their
+title bars."""
 
 import os
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests"))
 from harness import PROGRAM, TITLES, XServer  # noqa: E402
@@ -12,7 +14,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def main():
-    x = XServer(width=3010, height=1040)
+    x = XServer(width=1920, height=1080)
     manager = subprocess.Popen(["openbox"], env=x.env(), stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     program = subprocess.Popen([PROGRAM], cwd=os.path.join(HERE, "..", "examples"),
@@ -20,11 +22,13 @@ def main():
                                stdout=subprocess.DEVNULL)
     try:
         windows = x.wait_for_windows(TITLES)
-        for index, title in enumerate(TITLES):
-            x.tool("xdotool", "windowmove", "--sync", windows[title],
-                   str(1505 * (index % 2)), str(25 + 520 * (index // 2)))
-        subprocess.run(["import", "-window", "root", "-resize", "50%",
-                        os.path.join(HERE, "screenshot.png")], env=x.env(), check=True)
+        time.sleep(2)  # until the windows have been tiled
+        frames = [x.frame(window) for window in windows.values()]
+        right = max(left + width for left, _, width, _ in frames)
+        bottom = max(top + height for _, top, _, height in frames)
+        subprocess.run(["import", "-window", "root", "-crop", f"{right}x{bottom}+0+0",
+                        "+repage", os.path.join(HERE, "screenshot.png")],
+                       env=x.env(), check=True)
     finally:
         program.kill()
         program.wait()

@@ -1,12 +1,15 @@
 """edgescope's console: its texts byte for byte, its colours and its charset."""
 
 import os
+import resource
 import shutil
 import subprocess
 import tempfile
 import unittest
 
-from harness import (BANNER, COLOUR_OFF, COLOUR_ON, LOAD_FAILURE, TerminalRun,
+import numpy as np
+
+from harness import (BANNER, COLOUR_OFF, COLOUR_ON, LOAD_FAILURE, PROGRAM, TerminalRun,
                      base_environment, photo_like_picture, picture_folder, run_to_end)
 
 
@@ -95,11 +98,45 @@ class NoDisplay(unittest.TestCase):
                 self.assertEqual(len(lines), 1, run.stderr)
                 self.assertIn("display", lines[0])
 
-    def test_terminal_colours_are_restored(self):
-        run = TerminalRun(picture_folder(photo_like_picture()), base_environment())
+    def test_terminal_colours_are_restored_and_the_line_starts_a_line(self):
+        run = TerminalRun(picture_folder(photo_like_picture()), base_environment(),
+                          stderr_too=True)
         self.assertEqual(run.read_until_exit(), 1)
-        self.assertTrue(run.output.startswith(COLOUR_ON))
-        self.assertTrue(run.output.endswith(COLOUR_OFF))
+        shown = run.output.replace(b"\r\n", b"\n")
+        banner_then_reset = COLOUR_ON + BANNER.encode() + COLOUR_OFF
+        self.assertTrue(shown.startswith(banner_then_reset + b"\nedgescope: no display"), shown)
+        self.assertTrue(shown.endswith(b"\n"), shown)
+        self.assertEqual(shown.count(b"\n"), BANNER.count("\n") + 2, shown)
+
+
+class TooLarge(unittest.TestCase):
+    """A picture that the machine cannot hold is refused before its images are
+    allocated. The test runs it under an address-space limit, so that a
+    program which tried anyway could not take the test machine's memory."""
+
+    LIMIT = 6 << 30
+
+    @unittest.skipIf("ASAN_OPTIONS" in os.environ,
+                     "AddressSanitizer reserves far more address space than the limit")
+    def test_a_picture_too_large_for_the_memory_there_is_is_refused(self):
+        folder = picture_folder(np.zeros((20000, 20000, 3), np.uint8))
+        env = base_environment()
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            process = subprocess.Popen(
+                [PROGRAM], cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=out,
+                stderr=err, preexec_fn=lambda: resource.setrlimit(
+                    resource.RLIMIT_AS, (self.LIMIT, self.LIMIT)))
+            _, status, usage = os.wait4(process.pid, 0)
+            process.returncode = os.waitstatus_to_exitcode(status)
+            out.seek(0)
+            err.seek(0)
+            stdout, stderr = out.read(), err.read()
+        self.assertEqual(process.returncode, 1, stderr)
+        self.assertEqual(stdout, BANNER.encode())
+        self.assertEqual(stderr.decode(), "edgescope: the picture is too large: 20000 x 20000 "
+                         "pixels need 20.9 GiB of memory, and there is 6.0 GiB\n")
+        # The decoded picture itself is 1.1 GiB; nothing else of its size.
+        self.assertLess(usage.ru_maxrss * 1024, 1.5 * 2**30)
 
 
 if __name__ == "__main__":

@@ -164,6 +164,25 @@ class XServer:
             values[key] = int(value) if value.isdigit() else value
         return values
 
+    def click_slider(self, window):
+        """Clicks near the right end of the slider along the window's bottom,
+        which gives it the keyboard."""
+        size = self.geometry(window)
+        self.tool("xdotool", "mousemove", "--window", window, str(size["WIDTH"] - 30),
+                  str(size["HEIGHT"] - 12), "click", "1")
+
+    def frame(self, window):
+        """(left, top, width, height) of the window with the frame that the
+        window manager drew around it."""
+        info = self.tool("xwininfo", "-id", window)
+        value = {key.strip(): int(number) for key, _, number in
+                 (line.partition(":") for line in info.splitlines())
+                 if number.strip().lstrip("-").isdigit()}
+        extents = self.tool("xprop", "-id", window, "_NET_FRAME_EXTENTS").partition("=")[2]
+        left, right, top, bottom = (int(n) for n in extents.split(",")) if extents else (0,) * 4
+        return (value["Absolute upper-left X"] - left, value["Absolute upper-left Y"] - top,
+                value["Width"] + left + right, value["Height"] + top + bottom)
+
     def capture(self, window):
         """The window's pixels as a BGR array."""
         png = subprocess.run(["import", "-window", window, "png:-"], env=self.env(),
@@ -188,11 +207,13 @@ def shows_exactly(capture, expected):
 class TerminalRun:
     """edgescope with its standard output on a pseudo-terminal."""
 
-    def __init__(self, folder, env):
+    def __init__(self, folder, env, stderr_too=False):
+        """With `stderr_too`, standard error goes to the same terminal."""
         self.primary, secondary = pty.openpty()
         self.process = subprocess.Popen([PROGRAM], cwd=folder, env=env,
                                         stdin=subprocess.DEVNULL, stdout=secondary,
-                                        stderr=subprocess.PIPE, start_new_session=True)
+                                        stderr=secondary if stderr_too else subprocess.PIPE,
+                                        start_new_session=True)
         os.close(secondary)
         self.output = b""
 
@@ -211,8 +232,9 @@ class TerminalRun:
             if not chunk and self.process.poll() is not None:
                 break
         status = self.process.wait(max(0.1, deadline - time.monotonic()))
-        self.stderr = self.process.stderr.read()
-        self.process.stderr.close()
+        if self.process.stderr:
+            self.stderr = self.process.stderr.read()
+            self.process.stderr.close()
         os.close(self.primary)
         return status
 

@@ -14,9 +14,6 @@ from harness import (BANNER, CANNY_TITLE, COLOUR_OFF, COLOUR_ON, PROGRAM, SCHARR
                      canny_view, have, photo_like_picture, picture_folder, scharr_view,
                      shows_exactly, sobel_view)
 
-TILES = {SOURCE_TITLE: (0, 0), CANNY_TITLE: (1700, 0),
-         SOBEL_TITLE: (0, 1050), SCHARR_TITLE: (1700, 1050)}
-
 
 @unittest.skipUnless(have("Xvfb", "xdotool", "import"), "needs Xvfb, xdotool and ImageMagick")
 class Windows(unittest.TestCase):
@@ -31,15 +28,12 @@ class Windows(unittest.TestCase):
         cls.x.close()
 
     def start(self):
-        """Starts the program and lays its four windows side by side."""
+        """Starts the program, which lays its four windows side by side."""
         self.process = subprocess.Popen([PROGRAM], cwd=self.folder,
                                         env=self.x.env(), stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.addCleanup(self.stop)
         self.windows = self.x.wait_for_windows(TITLES)
-        for title, (left, top) in TILES.items():
-            self.x.tool("xdotool", "windowmove", "--sync", self.windows[title],
-                        str(left), str(top))
 
     def stop(self):
         if self.process.poll() is None:
@@ -59,11 +53,8 @@ class Windows(unittest.TestCase):
 
     def move_slider(self, title, key):
         """Focuses the window's slider with a click on its groove, then presses key."""
-        window = self.windows[title]
-        size = self.x.geometry(window)
-        self.x.tool("xdotool", "mousemove", "--window", window, str(size["WIDTH"] - 30),
-                    str(size["HEIGHT"] - 33), "click", "1")
-        self.x.tool("xdotool", "key", "--window", window, key)
+        self.x.click_slider(self.windows[title])
+        self.x.tool("xdotool", "key", "--window", self.windows[title], key)
 
     def type_key(self, key):
         window = self.windows[CANNY_TITLE]
@@ -131,9 +122,7 @@ class ClosedWindows(unittest.TestCase):
         time.sleep(1)
         self.assertIsNone(x.window_named(CANNY_TITLE))
         x.tool("xdotool", "windowactivate", "--sync", windows[SOBEL_TITLE])
-        size = x.geometry(windows[SOBEL_TITLE])
-        x.tool("xdotool", "mousemove", "--window", windows[SOBEL_TITLE],
-               str(size["WIDTH"] - 30), str(size["HEIGHT"] - 33), "click", "1")
+        x.click_slider(windows[SOBEL_TITLE])
         x.tool("xdotool", "key", "End", "a", "shift+q")
         time.sleep(1)
         self.assertIsNone(process.poll(), "ended after one window was closed")

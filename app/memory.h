@@ -1,0 +1,20 @@
+// Whether the machine can hold a run for a picture, asked before anything
+// of the picture's size but the picture itself is allocated.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+#include <string>
+
+// Bytes a run takes for each pixel of the picture: the twelve shared images
+// (44) and the RGB copy that each of the four windows keeps (12).
+const std::uint64_t runBytesPerPixel = 44 + 4 * 3;
+
+// The most memory the program could ever have: physical memory plus swap,
+// or the address-space limit where one is set and lower.
+std::uint64_t memoryThereIs();
+
+// Empty when a run for a picture of `pictureSize` fits in `available`
+// bytes; otherwise why not, in one line, in pixels and GiB.
+std::string tooLargeReason(cv::Size pictureSize, std::uint64_t available);

@@ -1,0 +1,115 @@
+"""Where edgescope's windows open and how big they are, under a window
+manager on a 1920x1080 screen: a 2x2 grid of compact windows, with pictures
+too large for it shown scaled down."""
+
+import os
+import subprocess
+import time
+import unittest
+
+import cv2
+import numpy as np
+
+from harness import (CANNY_TITLE, PROGRAM, SCHARR_TITLE, SOBEL_TITLE, SOURCE_TITLE, TITLES,
+                     XServer, canny_view, have, photo_like_picture, picture_folder,
+                     scharr_view, sobel_view)
+
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
+SCREEN = (1920, 1080)
+SLIDER_HEIGHT = 30  # the most a slider's strip may take
+GRID = ((SOURCE_TITLE, CANNY_TITLE), (SOBEL_TITLE, SCHARR_TITLE))
+
+
+def intersect(a, b):
+    ax, ay, aw, ah = a
+    bx, by, bw, bh = b
+    return ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah
+
+
+@unittest.skipUnless(have("Xvfb", "xdotool", "openbox", "xwininfo", "xprop", "import"),
+                     "needs Xvfb, xdotool, openbox, x11-utils and ImageMagick")
+class Layout(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.x = XServer(*SCREEN)
+        cls.manager = subprocess.Popen(["openbox"], env=cls.x.env(),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.manager.terminate()
+        cls.manager.wait()
+        cls.x.close()
+
+    def open_windows(self, folder):
+        process = subprocess.Popen([PROGRAM], cwd=folder, env=self.x.env(),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE)
+        self.addCleanup(process.communicate)
+        self.addCleanup(process.kill)
+        windows = self.x.wait_for_windows(TITLES, timeout=60)
+        # Placed once the window manager has framed them; wait until they stay.
+        frames, settled = None, time.monotonic() + 30
+        while time.monotonic() < settled:
+            now = {title: self.x.frame(window) for title, window in windows.items()}
+            if now == frames:
+                break
+            frames = now
+            time.sleep(0.5)
+        return windows, frames
+
+    def check_grid(self, frames):
+        for title, frame in frames.items():
+            left, top, width, height = frame
+            self.assertTrue(0 <= left and 0 <= top and left + width <= SCREEN[0] and
+                            top + height <= SCREEN[1], f"{title} off screen: {frame}")
+        for first in TITLES:
+            for second in TITLES:
+                if first < second:
+                    self.assertFalse(intersect(frames[first], frames[second]),
+                                     f"{first} {frames[first]} covers {second} {frames[second]}")
+        (top_left, top_right), (bottom_left, bottom_right) = GRID
+        self.assertEqual(frames[top_left][:2], (0, 0), "top left of the work area")
+        self.assertEqual(frames[top_right][1], 0)
+        self.assertEqual(frames[bottom_left][0], 0)
+        self.assertEqual(frames[bottom_right][0], frames[top_right][0])
+        self.assertEqual(frames[bottom_right][1], frames[bottom_left][1])
+        self.assertGreater(frames[top_right][0], 0)
+        self.assertGreater(frames[bottom_left][1], 0)
+
+    def check_window_sizes(self, windows, picture_size):
+        width, height = picture_size
+        for title, window in windows.items():
+            size = self.x.geometry(window)
+            slider = SLIDER_HEIGHT if title in (CANNY_TITLE, SOBEL_TITLE) else 0
+            with self.subTest(title):
+                self.assertLessEqual(abs(size["WIDTH"] - width), 2, size)
+                self.assertGreaterEqual(size["HEIGHT"], height - 2, size)
+                self.assertLessEqual(size["HEIGHT"], height + slider + 2, size)
+
+    def test_the_bundled_picture_opens_in_a_grid_of_compact_windows(self):
+        windows, frames = self.open_windows(EXAMPLES)
+        self.check_grid(frames)
+        self.check_window_sizes(windows, (600, 400))
+
+    def test_a_picture_larger_than_the_screen_is_shown_whole_and_scaled(self):
+        folder = picture_folder(photo_like_picture(4000, 3000))
+        windows, frames = self.open_windows(folder)
+        self.check_grid(frames)
+        shown_width = self.x.geometry(windows[SOURCE_TITLE])["WIDTH"]
+        shown = (shown_width, round(shown_width * 3000 / 4000))
+        self.assertLess(shown_width, 4000 / 2)
+        self.check_window_sizes(windows, shown)
+
+        source = cv2.imread(os.path.join(folder, "1.jpg"), cv2.IMREAD_COLOR)
+        views = {SOURCE_TITLE: source, CANNY_TITLE: canny_view(source, 1),
+                 SOBEL_TITLE: sobel_view(source, 1), SCHARR_TITLE: scharr_view(source)}
+        for title, view in views.items():
+            with self.subTest(title):
+                capture = self.x.capture(windows[title])[:shown[1], :shown[0]]
+                # Qt scales the picture by nearest neighbours sampled at pixel
+                # centres, which is OpenCV's exact nearest-neighbour resize.
+                expected = cv2.resize(view, shown, interpolation=cv2.INTER_NEAREST_EXACT)
+                self.assertTrue(np.array_equal(capture, expected),
+                                f"{np.mean(np.any(capture != expected, axis=2)):.4f} "
+                                "of the pixels differ")
