@@ -15,6 +15,7 @@
 #include "gui.h"
 
 #include "library_warnings.h"
+#include "window_grid.h"
 
 #include <opencv2/highgui/highgui_c.h>
 
@@ -58,9 +59,7 @@ TypedTextRecorder typedTextRecorder;
 
 // Room allowed beside a picture when deciding whether 1:1 windows fit: the
 // window manager's frame with its title bar, and the slider's strip.
-const int frameAllowanceWidth = 16;
-const int frameAllowanceHeight = 48;
-const int sliderAllowance = 40;
+const cv::Size roomBesidePicture(16, 48 + 40);
 
 // How long the window manager may take to frame a new window.
 const int framingTimeoutMs = 2000;
@@ -120,13 +119,10 @@ void planWindows(cv::Size pictureSize)
 {
     cvInitSystem(0, nullptr);  // the library's Qt application, which knows the screen
     const QRect area = screenWorkArea();
-    const double quarterWidth = area.width() / 2 - frameAllowanceWidth;
-    const double quarterHeight = area.height() / 2 - frameAllowanceHeight - sliderAllowance;
-    const double scale =
-        std::min(quarterWidth / pictureSize.width, quarterHeight / pictureSize.height);
-    windowsScaled = scale < 1;
-    scaledPictureSize = QSize(std::max(1, static_cast<int>(pictureSize.width * scale)),
-                              std::max(1, static_cast<int>(pictureSize.height * scale)));
+    const cv::Size shown =
+        shownPictureSize(pictureSize, cv::Size(area.width(), area.height()), roomBesidePicture);
+    windowsScaled = shown != pictureSize;
+    scaledPictureSize = QSize(shown.width, shown.height);
 }
 
 void openWindow(const std::string& title)
@@ -173,15 +169,15 @@ void tileWindows(const std::array<std::string, 4>& titles)
            }))
         QApplication::processEvents(QEventLoop::AllEvents, 10);
 
+    std::array<cv::Size, 4> frames;
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        frames[i] = cv::Size(windows[i]->frameGeometry().width(),
+                             windows[i]->frameGeometry().height());
     const QRect area = screenWorkArea();
-    const auto frameSize = [&](std::size_t i) { return windows[i]->frameGeometry().size(); };
-    const int secondColumn =
-        area.x() + std::max(frameSize(0).width(), frameSize(2).width());
-    const int secondRow = area.y() + std::max(frameSize(0).height(), frameSize(1).height());
-    windows[0]->move(area.x(), area.y());
-    windows[1]->move(secondColumn, area.y());
-    windows[2]->move(area.x(), secondRow);
-    windows[3]->move(secondColumn, secondRow);
+    const std::array<cv::Point, 4> positions =
+        gridPositions(cv::Point(area.x(), area.y()), frames);
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        windows[i]->move(positions[i].x, positions[i].y);  // moves the outer frame
 }
 
 void attachLevelTrackbar(const std::string& label, const std::string& title,

@@ -1,6 +1,6 @@
-"""Turns views_bench's Google Benchmark JSON into the table, latest.json and latest.png.
+"""Turns views_bench's Google Benchmark JSON into the table, NAME.json and NAME.png.
 
-    report.py RAW.json [PEERS.json]
+    report.py RAW.json [PEERS.json] [--results=NAME]    (NAME: latest)
 """
 
 import json
@@ -30,11 +30,18 @@ def megapixels(size):
 
 
 def main():
-    context, times = read_benchmarks(sys.argv[1])
+    name = "latest"
+    arguments = []
+    for argument in sys.argv[1:]:
+        if argument.startswith("--results="):
+            name = argument.partition("=")[2]
+        else:
+            arguments.append(argument)
+    context, times = read_benchmarks(arguments[0])
     cores = context.get("threads", context["num_cpus"])
     peers = {}
-    if len(sys.argv) > 2:
-        with open(sys.argv[2]) as file:
+    if len(arguments) > 1:
+        with open(arguments[1]) as file:
             peers = json.load(file)
     sizes = sorted({size for _, _, size in times}, key=megapixels)
     cases = [case for variant, case, size in times if variant == "view" and size == sizes[0]]
@@ -67,13 +74,13 @@ def main():
             print(line)
 
     os.makedirs(RESULTS, exist_ok=True)
-    with open(os.path.join(RESULTS, "latest.json"), "w") as file:
+    with open(os.path.join(RESULTS, name + ".json"), "w") as file:
         json.dump({"threads": cores, "date": context["date"], "rows": rows},
                   file, indent=1)
-    plot(rows, cases, cores)
+    plot(rows, cases, cores, name)
 
 
-def plot(rows, cases, threads):
+def plot(rows, cases, threads, name):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
@@ -93,7 +100,7 @@ def plot(rows, cases, threads):
     axes.grid(True, which="both", alpha=0.3)
     axes.legend(ncol=2)
     figure.tight_layout()
-    figure.savefig(os.path.join(RESULTS, "latest.png"), dpi=100)
+    figure.savefig(os.path.join(RESULTS, name + ".png"), dpi=100)
 
 
 if __name__ == "__main__":

@@ -180,7 +180,8 @@ void writePictures(const std::string& folder)
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static char offscreen[] = "QT_QPA_PLATFORM=offscreen";
+    putenv(offscreen);  // where the windows are Qt's, they need no display
     benchmark::Initialize(&argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--pictures=", 11) == 0) {

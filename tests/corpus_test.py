@@ -56,6 +56,19 @@ def make_case_folder(name, corpus):
 
 @unittest.skipUnless(have("Xvfb", "xdotool", "import"), "needs Xvfb, xdotool and ImageMagick")
 class Corpus(unittest.TestCase):
+    command = [PROGRAM]
+    expected = EXPECTED
+
+    def environment(self):
+        return self.x.env()
+
+    def focus(self, window):
+        self.x.tool("xdotool", "windowfocus", "--sync", window)
+
+    @staticmethod
+    def expected_stdout(outcome):
+        return (BANNER + (LOAD_FAILURE if outcome == FAILS else "")).encode()
+
     @classmethod
     def setUpClass(cls):
         cls.x = XServer(width=1920, height=1080)
@@ -68,27 +81,26 @@ class Corpus(unittest.TestCase):
 
     def test_the_corpus_names_every_case(self):
         made = set(os.listdir(self.corpus)) | {"directory", "dangling-link", "fifo"}
-        self.assertEqual(made, set(EXPECTED))
+        self.assertEqual(made, set(self.expected))
 
     def test_each_case_opens_or_fails_cleanly(self):
-        for name, expected in EXPECTED.items():
+        for name, expected in self.expected.items():
             with self.subTest(name):
                 self.check_case(name, expected)
 
     def check_case(self, name, expected):
         folder = make_case_folder(name, self.corpus)
         started = time.monotonic()
-        process = subprocess.Popen([PROGRAM], cwd=folder, env=self.x.env(),
+        process = subprocess.Popen(self.command, cwd=folder, env=self.environment(),
                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
         try:
             outcome, ended = self.wait_for_outcome(process, started)
             if outcome == OPENS:
                 self.check_windows(name)
-                self.x.tool("xdotool", "windowfocus", "--sync",
-                            self.x.window_named(SOURCE_TITLE))
+                self.focus(self.x.window_named(SOURCE_TITLE))
                 self.x.tool("xdotool", "key", "q")
-                ended = os.wait4(process.pid, 0)
+                ended = self.wait_for_exit(process, started)
         finally:
             if not ended:
                 process.kill()
@@ -104,11 +116,20 @@ class Corpus(unittest.TestCase):
         self.assertLess(usage.ru_maxrss * 1024, PEAK_MEMORY_LIMIT, "peak memory")
         if expected != EITHER:
             self.assertEqual(outcome, expected)
-        self.assertEqual(stdout, (BANNER + (LOAD_FAILURE if outcome == FAILS else "")).encode())
+        self.assertEqual(stdout, self.expected_stdout(outcome))
         for line in stderr.decode(errors="replace").splitlines():
             self.assertRegex(line, LIBRARY_WARNING, "not a library's warning")
         if expected == OPENS:
             self.assertEqual(stderr, b"", "a good picture drew a warning")
+
+    def wait_for_exit(self, process, started):
+        """The wait4 result once the program has ended, or None in time."""
+        while time.monotonic() - started < TIME_LIMIT:
+            ended = os.wait4(process.pid, os.WNOHANG)
+            if ended[0]:
+                return ended
+            time.sleep(0.1)
+        return None
 
     def wait_for_outcome(self, process, started):
         """(FAILS, wait4 result) when it exits, (OPENS, None) when its windows are up."""

@@ -8,15 +8,13 @@ import time
 import unittest
 
 import cv2
-import numpy as np
 
 from harness import (CANNY_TITLE, PROGRAM, SCHARR_TITLE, SOBEL_TITLE, SOURCE_TITLE, TITLES,
                      XServer, canny_view, have, photo_like_picture, picture_folder,
-                     scharr_view, sobel_view)
+                     scharr_view, shows_exactly, sobel_view)
 
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
 SCREEN = (1920, 1080)
-SLIDER_HEIGHT = 30  # the most a slider's strip may take
 GRID = ((SOURCE_TITLE, CANNY_TITLE), (SOBEL_TITLE, SCHARR_TITLE))
 
 
@@ -29,6 +27,23 @@ def intersect(a, b):
 @unittest.skipUnless(have("Xvfb", "xdotool", "openbox", "xwininfo", "xprop", "import"),
                      "needs Xvfb, xdotool, openbox, x11-utils and ImageMagick")
 class Layout(unittest.TestCase):
+    command = [PROGRAM]
+    slider_height = 30  # the most a slider's strip may take
+    origin_slack = 0  # how far from the work area's corner the first frame may be
+
+    def environment(self):
+        return self.x.env()
+
+    def check_scaled(self, captures, views, size):
+        """Each window's capture shows its view scaled to `size`: Qt samples
+        the nearest pixel at each pixel's centre, as OpenCV's exact
+        nearest-neighbour resize does, so pixel for pixel."""
+        for title, view in views.items():
+            with self.subTest(title):
+                expected = cv2.resize(view, size, interpolation=cv2.INTER_NEAREST_EXACT)
+                self.assertTrue(shows_exactly(captures[title], expected),
+                                "not the view, scaled")
+
     @classmethod
     def setUpClass(cls):
         cls.x = XServer(*SCREEN)
@@ -42,7 +57,7 @@ class Layout(unittest.TestCase):
         cls.x.close()
 
     def open_windows(self, folder):
-        process = subprocess.Popen([PROGRAM], cwd=folder, env=self.x.env(),
+        process = subprocess.Popen(self.command, cwd=folder, env=self.environment(),
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE)
         self.addCleanup(process.communicate)
@@ -69,19 +84,20 @@ class Layout(unittest.TestCase):
                     self.assertFalse(intersect(frames[first], frames[second]),
                                      f"{first} {frames[first]} covers {second} {frames[second]}")
         (top_left, top_right), (bottom_left, bottom_right) = GRID
-        self.assertEqual(frames[top_left][:2], (0, 0), "top left of the work area")
-        self.assertEqual(frames[top_right][1], 0)
-        self.assertEqual(frames[bottom_left][0], 0)
+        self.assertLessEqual(max(frames[top_left][:2]), self.origin_slack,
+                             "top left of the work area")
+        self.assertEqual(frames[top_right][1], frames[top_left][1])
+        self.assertEqual(frames[bottom_left][0], frames[top_left][0])
         self.assertEqual(frames[bottom_right][0], frames[top_right][0])
         self.assertEqual(frames[bottom_right][1], frames[bottom_left][1])
-        self.assertGreater(frames[top_right][0], 0)
-        self.assertGreater(frames[bottom_left][1], 0)
+        self.assertGreater(frames[top_right][0], frames[top_left][0])
+        self.assertGreater(frames[bottom_left][1], frames[top_left][1])
 
     def check_window_sizes(self, windows, picture_size):
         width, height = picture_size
         for title, window in windows.items():
             size = self.x.geometry(window)
-            slider = SLIDER_HEIGHT if title in (CANNY_TITLE, SOBEL_TITLE) else 0
+            slider = self.slider_height if title in (CANNY_TITLE, SOBEL_TITLE) else 0
             with self.subTest(title):
                 self.assertLessEqual(abs(size["WIDTH"] - width), 2, size)
                 self.assertGreaterEqual(size["HEIGHT"], height - 2, size)
@@ -104,12 +120,5 @@ class Layout(unittest.TestCase):
         source = cv2.imread(os.path.join(folder, "1.jpg"), cv2.IMREAD_COLOR)
         views = {SOURCE_TITLE: source, CANNY_TITLE: canny_view(source, 1),
                  SOBEL_TITLE: sobel_view(source, 1), SCHARR_TITLE: scharr_view(source)}
-        for title, view in views.items():
-            with self.subTest(title):
-                capture = self.x.capture(windows[title])[:shown[1], :shown[0]]
-                # Qt scales the picture by nearest neighbours sampled at pixel
-                # centres, which is OpenCV's exact nearest-neighbour resize.
-                expected = cv2.resize(view, shown, interpolation=cv2.INTER_NEAREST_EXACT)
-                self.assertTrue(np.array_equal(capture, expected),
-                                f"{np.mean(np.any(capture != expected, axis=2)):.4f} "
-                                "of the pixels differ")
+        self.check_scaled({title: self.x.capture(window) for title, window in windows.items()},
+                          views, shown)

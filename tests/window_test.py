@@ -17,10 +17,20 @@ from harness import (BANNER, CANNY_TITLE, COLOUR_OFF, COLOUR_ON, PROGRAM, SCHARR
 
 @unittest.skipUnless(have("Xvfb", "xdotool", "import"), "needs Xvfb, xdotool and ImageMagick")
 class Windows(unittest.TestCase):
+    command = [PROGRAM]
+    expected_stdout = BANNER.encode()
+    picture_size = (200, 140)
+
+    def environment(self):
+        return self.x.env()
+
+    def focus(self, window):
+        self.x.tool("xdotool", "windowfocus", "--sync", window)
+
     @classmethod
     def setUpClass(cls):
         cls.x = XServer()
-        cls.folder = picture_folder(photo_like_picture())
+        cls.folder = picture_folder(photo_like_picture(*cls.picture_size))
         cls.source = cv2.imread(os.path.join(cls.folder, "1.jpg"), cv2.IMREAD_COLOR)
 
     @classmethod
@@ -29,8 +39,8 @@ class Windows(unittest.TestCase):
 
     def start(self):
         """Starts the program, which lays its four windows side by side."""
-        self.process = subprocess.Popen([PROGRAM], cwd=self.folder,
-                                        env=self.x.env(), stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen(self.command, cwd=self.folder,
+                                        env=self.environment(), stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.addCleanup(self.stop)
         self.windows = self.x.wait_for_windows(TITLES)
@@ -52,13 +62,13 @@ class Windows(unittest.TestCase):
         self.assertEqual(wrong, [], "windows not showing what they must")
 
     def move_slider(self, title, key):
-        """Focuses the window's slider with a click on its groove, then presses key."""
+        """Moves the window's slider to an end: focuses it with a click on its
+        groove, then presses `key`, End or Home."""
         self.x.click_slider(self.windows[title])
         self.x.tool("xdotool", "key", "--window", self.windows[title], key)
 
     def type_key(self, key):
-        window = self.windows[CANNY_TITLE]
-        self.x.tool("xdotool", "windowfocus", "--sync", window)
+        self.focus(self.windows[CANNY_TITLE])
         self.x.tool("xdotool", "key", key)
 
     def test_windows_show_their_views_and_sliders_redraw_only_their_own(self):
@@ -88,7 +98,7 @@ class Windows(unittest.TestCase):
         self.type_key("q")
         self.assertEqual(self.process.wait(5), 0)
         stdout, stderr = self.process.communicate()
-        self.assertEqual(stdout, BANNER.encode())
+        self.assertEqual(stdout, self.expected_stdout)
         self.assertEqual(stderr, b"")
 
 

@@ -1,0 +1,33 @@
+#include "encoding_win32.h"
+
+#include <windows.h>
+
+namespace {
+
+const UINT gbkCodePage = 936;
+
+}  // namespace
+
+std::wstring toUtf16(const std::string& utf8Text)
+{
+    if (utf8Text.empty())
+        return {};
+    const int size = static_cast<int>(utf8Text.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8Text.data(), size, nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8Text.data(), size, text.data(), length);
+    return text;
+}
+
+std::string toGbk(const std::string& utf8Text)
+{
+    const std::wstring wide = toUtf16(utf8Text);
+    if (wide.empty())
+        return {};
+    const int size = static_cast<int>(wide.size());
+    const int length =
+        WideCharToMultiByte(gbkCodePage, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(gbkCodePage, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
+    return text;
+}

@@ -1,0 +1,11 @@
+// The program's UTF-8 texts in the encodings that Windows asks for.
+#pragma once
+
+#include <string>
+
+// The text in UTF-16, for the console and the windows' Unicode API.
+std::wstring toUtf16(const std::string& utf8Text);
+
+// The text's GBK (code page 936) bytes, as a Chinese Windows reads the
+// window library's ANSI strings and redirected console output.
+std::string toGbk(const std::string& utf8Text);

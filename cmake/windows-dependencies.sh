@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Builds the libraries that the Windows edgescope links statically, from
+# Debian's own source packages, with mingw-w64: libjpeg-turbo, libpng (over
+# the zlib of libz-mingw-w64-dev), OpenCV's core, imgproc, imgcodecs and
+# highgui with its Win32 windows and OpenMP threads, and Google Benchmark.
+# Installs them into PREFIX, once: a PREFIX that is complete is left alone.
+# Usage: cmake/windows-dependencies.sh PREFIX
+set -euo pipefail
+prefix=$1
+here=$(cd "$(dirname "$0")" && pwd)
+[[ -f "$prefix/complete" ]] && exit 0
+rm -rf "$prefix"  # what an interrupted build left
+
+work=$(mktemp -d "$(dirname "$prefix")/build.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+jobs=$(nproc)
+
+# Debian's source packages, through a private apt list: the system's apt
+# configuration is not touched.
+mkdir -p "$work/apt/lists/partial" "$work/apt/parts" "$work/src"
+uris=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
+cat >"$work/apt/parts/sources.sources" <<SOURCES
+Types: deb-src
+URIs: ${uris:-http://deb.debian.org/debian}
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+apt=(apt-get -q -o "Dir::State::Lists=$work/apt/lists" -o Dir::Etc::SourceList=/dev/null
+     -o "Dir::Etc::SourceParts=$work/apt/parts" -o APT::Sandbox::User=root)
+"${apt[@]}" update >&2
+(cd "$work/src" && "${apt[@]}" source --download-only opencv libjpeg-turbo libpng1.6 benchmark >&2)
+for dsc in "$work"/src/*.dsc; do
+  (cd "$work/src" && dpkg-source -q -x "$dsc" >&2)
+done
+source_of() { find "$work/src" -maxdepth 1 -type d -name "$1-*" | head -n 1; }
+
+install=$prefix  # the libraries' configurations record where they are
+cross=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$install"
+       -DCMAKE_TOOLCHAIN_FILE="$here/windows-toolchain.cmake"
+       -DEDGESCOPE_WINDOWS_PREFIX="$install")
+zlib=(-DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include
+      -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a)
+
+build() {  # build NAME SOURCE [CMAKE OPTIONS]
+  local name=$1 source=$2
+  shift 2
+  echo "windows-dependencies: building $name" >&2
+  cmake -S "$source" -B "$work/build-$name" "${cross[@]}" "$@" >"$work/$name.log" 2>&1 ||
+    { grep -A 12 "CMake Error" "$work/$name.log" >&2; return 1; }
+  cmake --build "$work/build-$name" -j "$jobs" >>"$work/$name.log" 2>&1 &&
+    cmake --install "$work/build-$name" >>"$work/$name.log" 2>&1 ||
+    { tail -n 40 "$work/$name.log" >&2; return 1; }
+}
+
+build libjpeg-turbo "$(source_of libjpeg-turbo)" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+  -DWITH_SIMD=ON -DWITH_TURBOJPEG=OFF -DCMAKE_ASM_NASM_COMPILER=/usr/bin/nasm
+build libpng "$(source_of libpng1.6)" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+  -DPNG_EXECUTABLES=OFF "${zlib[@]}"
+build benchmark "$(source_of benchmark)" -DGIT_VERSION=0.0.0 -DBENCHMARK_ENABLE_TESTING=OFF \
+  -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF -DBUILD_SHARED_LIBS=OFF
+
+# Debian's OpenCV source has no bundled libraries, so none is built.
+off=()
+for option in BUILD_ZLIB BUILD_TIFF BUILD_OPENJPEG BUILD_JASPER BUILD_JPEG BUILD_PNG \
+    BUILD_OPENEXR BUILD_WEBP BUILD_TBB BUILD_IPP_IW BUILD_ITT BUILD_PROTOBUF \
+    BUILD_TESTS BUILD_PERF_TESTS BUILD_EXAMPLES BUILD_opencv_apps BUILD_DOCS \
+    BUILD_JAVA BUILD_opencv_python2 BUILD_opencv_python3 BUILD_opencv_js \
+    WITH_IPP WITH_ITT WITH_OPENCL WITH_TBB WITH_FFMPEG WITH_GSTREAMER WITH_DSHOW \
+    WITH_MSMF WITH_QT WITH_GTK WITH_OPENGL WITH_TIFF WITH_WEBP WITH_OPENJPEG \
+    WITH_JASPER WITH_OPENEXR WITH_EIGEN WITH_LAPACK WITH_PROTOBUF WITH_ADE \
+    WITH_VTK WITH_1394 WITH_GDAL WITH_GDCM WITH_OBSENSOR WITH_DIRECTX WITH_VA \
+    WITH_VA_INTEL WITH_LIBREALSENSE WITH_OPENVX WITH_OPENNI2 WITH_CUDA WITH_QUIRC \
+    WITH_FLATBUFFERS; do
+  off+=("-D$option=OFF")
+done
+build opencv "$(source_of opencv)" "${off[@]}" -DBUILD_SHARED_LIBS=OFF \
+  -DBUILD_LIST=core,imgproc,imgcodecs,highgui -DWITH_WIN32UI=ON -DWITH_OPENMP=ON \
+  -DWITH_JPEG=ON -DWITH_PNG=ON -DOPENCV_GENERATE_PKGCONFIG=OFF \
+  -DJPEG_INCLUDE_DIR="$install/include" -DJPEG_LIBRARY="$install/lib/libjpeg.a" \
+  -DPNG_PNG_INCLUDE_DIR="$install/include" -DPNG_LIBRARY="$install/lib/libpng16.a" \
+  "${zlib[@]}"
+grep -A 3 "Parallel framework" "$work/opencv.log" >&2 || true
+
+touch "$prefix/complete"

@@ -1,0 +1,109 @@
+"""The Windows build under wine, on the code page of a Chinese Windows: its
+texts on a redirected standard output, and its windows, sliders, keys and
+layout, held to what the Linux build's tests hold it to."""
+
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+
+import cv2
+import numpy as np
+
+import layout_test
+import window_test
+import wine
+from harness import base_environment, have, picture_folder
+
+
+class Texts(unittest.TestCase):
+    def test_the_banner_then_the_load_failure_as_gbk_bytes_and_status_0(self):
+        directory = tempfile.mkdtemp(prefix="edgescope-")
+        os.mkdir(os.path.join(directory, "1.jpg"))
+        env = wine.environment()
+        self.addCleanup(wine.wait_for_wineserver, env)
+        for name, folder in {"no file": picture_folder(), "a directory": directory,
+                             "random bytes": picture_folder(raw=bytes(range(256)) * 7)}.items():
+            with self.subTest(name):
+                run = subprocess.run([wine.WINE, wine.PROGRAM], cwd=folder, env=env,
+                                     stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+                self.assertEqual(run.stdout, wine.BANNER_BYTES + wine.LOAD_FAILURE_BYTES)
+                self.assertEqual(run.stderr, b"")
+                self.assertEqual(run.returncode, 0)
+
+
+class UnderWine:
+    """What differs for the Windows build: how it is started, and that a
+    click gives a window the keyboard."""
+
+    command = [wine.WINE, wine.PROGRAM]
+
+    def environment(self):
+        return wine.environment(self.x)
+
+    def focus(self, window):
+        size = self.x.geometry(window)
+        self.x.tool("xdotool", "mousemove", "--window", window, str(size["WIDTH"] // 2),
+                    str(max(0, size["HEIGHT"] - 4)), "click", "1")
+
+    @classmethod
+    def tearDownClass(cls):
+        wine.wait_for_wineserver(wine.environment(cls.x))
+        super().tearDownClass()
+
+
+class Windows(UnderWine, window_test.Windows):
+    expected_stdout = wine.BANNER_BYTES
+    # Wide enough that the Win32 slider, which starts right of its label,
+    # has a channel long enough to click in.
+    picture_size = (480, 300)
+    # The channel's ends in the strip above the picture, as measured.
+    channel_ends = {"Home": 145, "End": -15}
+    channel_height = 12
+
+    def move_slider(self, title, key):
+        """Moves the window's slider to an end by clicks in its channel beyond
+        the thumb, a page each: the library gives the keyboard back to the
+        picture after every slider move, so the slider takes no keys."""
+        window = self.windows[title]
+        end = self.channel_ends[key]
+        left = end if end > 0 else self.x.geometry(window)["WIDTH"] + end
+        for _ in range(6):
+            self.x.tool("xdotool", "mousemove", "--window", window, str(left),
+                        str(self.channel_height), "click", "1")
+            time.sleep(0.6)  # not a double click, which the slider ignores
+
+
+@unittest.skipUnless(have("openbox", "xwininfo", "xprop"), "needs openbox and x11-utils")
+class Layout(UnderWine, layout_test.Layout):
+    slider_height = 50
+    # Under a window manager wine keeps a window's Win32 borders inside the
+    # manager's frame, and tells no program how wide they are.
+    origin_slack = 4
+
+    def check_scaled(self, captures, views, size):
+        """Each window shows its own view, whole, stretched to `size`. Wine's
+        stretching samples other pixels than any OpenCV resize does, so the
+        windows are compared with every view averaged over 4 x 4 pixels, and
+        each must be far closer to its own view than to any other."""
+        quarter = (size[0] // 4, size[1] // 4)
+
+        def averaged(picture):
+            return cv2.resize(picture, quarter, interpolation=cv2.INTER_AREA).astype(float)
+
+        expected = {title: averaged(cv2.resize(view, size, interpolation=cv2.INTER_AREA))
+                    for title, view in views.items()}
+        for title, capture in captures.items():
+            with self.subTest(title):
+                # The picture lies below the slider's strip, where there is one.
+                shown = averaged(capture[capture.shape[0] - size[1]:, :size[0]])
+                distance = {other: np.mean(np.abs(shown - picture))
+                            for other, picture in expected.items()}
+                nearest = sorted(distance, key=distance.get)
+                self.assertEqual(nearest[0], title, distance)
+                self.assertLess(distance[title], distance[nearest[1]] / 2, distance)
+
+
+if __name__ == "__main__":
+    unittest.main()

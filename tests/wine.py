@@ -1,0 +1,66 @@
+"""The Windows build under wine: a private wine prefix, the code page of a
+Chinese Windows (936) and the program's texts as they reach a redirected
+standard output there.
+
+    wine.py     makes the prefix named by WINEPREFIX, once
+"""
+
+import os
+import subprocess
+import tempfile
+
+from harness import BANNER, LOAD_FAILURE
+
+WINE = "/usr/lib/wine/wine64"
+WINESERVER = "/usr/lib/wine/wineserver"
+PREFIX = os.environ.get("WINEPREFIX", "")
+PROGRAM = os.environ.get("EDGESCOPE_EXE", "")
+
+
+def windows_text(text):
+    """What printf gives a redirected stdout on code page 936: GBK bytes,
+    every line feed written as CR LF."""
+    return text.replace("\n", "\r\n").encode("gbk")
+
+
+BANNER_BYTES = windows_text(BANNER)
+LOAD_FAILURE_BYTES = windows_text(LOAD_FAILURE)
+
+
+def chinese_locale():
+    """A folder holding the zh_CN.UTF-8 locale, from which wine takes the
+    code page 936; made once beside the prefix."""
+    folder = os.path.join(os.path.dirname(PREFIX), "locales")
+    if not os.path.isdir(os.path.join(folder, "zh_CN.UTF-8")):
+        os.makedirs(folder, exist_ok=True)
+        subprocess.run(["localedef", "-i", "zh_CN", "-f", "UTF-8",
+                        os.path.join(folder, "zh_CN.UTF-8")], capture_output=True)
+    return folder
+
+
+def environment(x=None):
+    """A Chinese Windows user's environment, on the X server `x` if given."""
+    env = x.env() if x else {key: value for key, value in os.environ.items()
+                             if key != "DISPLAY"}
+    env.update(WINEPREFIX=PREFIX, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+               LANG="zh_CN.UTF-8", LC_ALL="zh_CN.UTF-8", LOCPATH=chinese_locale())
+    return env
+
+
+def wait_for_wineserver(env):
+    """Lets the prefix's wine server end before its X server does."""
+    subprocess.run([WINESERVER, "-w"], env=env, timeout=60)
+
+
+
+def make_prefix():
+    if os.path.isfile(os.path.join(PREFIX, "system.reg")):
+        return
+    env = environment()
+    subprocess.run([WINE, "wineboot", "-i"], env=env, check=True, capture_output=True,
+                   timeout=300)
+    wait_for_wineserver(env)
+
+
+if __name__ == "__main__":
+    make_prefix()
