@@ -1,0 +1,123 @@
+"""The Debian package: its files, its control fields, what lintian says of
+it, and, as root, a real install with apt, a first run and a removal."""
+
+import os
+import re
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import SOURCE_TITLE, TITLES, XServer, have
+
+BUILD = os.environ.get("BUILD_PACKAGE", "")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+VERSION = re.search(r"project\(edgescope VERSION ([0-9.]+)",
+                    open(os.path.join(ROOT, "CMakeLists.txt")).read()).group(1)
+
+FILES = {
+    "/usr/bin/edgescope",
+    "/usr/share/doc/edgescope/README.md",
+    "/usr/share/doc/edgescope/changelog.gz",
+    "/usr/share/doc/edgescope/copyright",
+    "/usr/share/edgescope/examples/1.jpg",
+    "/usr/share/man/man1/edgescope.1.gz",
+}
+
+# Informational tags that remain, each explained in the README.
+ACCEPTED_TAGS = {"binary-has-unneeded-section"}
+
+
+def build_package(folder):
+    subprocess.run(["cpack", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-B", folder],
+                   check=True, capture_output=True, timeout=300)
+    return os.path.join(folder, f"edgescope_{VERSION}_amd64.deb")
+
+
+@unittest.skipUnless(os.path.isfile(os.path.join(BUILD, "CPackConfig.cmake")),
+                     "needs the package build (./setup package)")
+class Package(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.deb = build_package(tempfile.mkdtemp(prefix="edgescope-deb-"))
+
+    def dpkg_deb(self, *args):
+        return subprocess.run(["dpkg-deb", *args, self.deb], check=True, capture_output=True,
+                              text=True).stdout
+
+    def test_files(self):
+        listed = set()
+        for line in self.dpkg_deb("--contents").splitlines():
+            mode, owner, _, _, _, path = line.split(None, 5)
+            self.assertEqual(owner, "root/root", line)
+            if not mode.startswith("d"):
+                listed.add(path.lstrip("."))
+                self.assertEqual(mode, "-rwxr-xr-x" if "/bin/" in path else "-rw-r--r--", line)
+        self.assertEqual(listed, FILES)
+
+    def test_control_fields(self):
+        fields = dict(re.findall(r"^(\S+): (.*)$", self.dpkg_deb("--field"), re.M))
+        self.assertEqual(fields["Package"], "edgescope")
+        self.assertEqual(fields["Version"], VERSION)
+        self.assertEqual(fields["Architecture"], "amd64")
+        self.assertEqual(fields["Section"], "graphics")
+        self.assertEqual(fields["Recommends"], "fonts-wqy-microhei")
+        self.assertRegex(fields["Maintainer"], r"^[^<>]+ <[^@<>]+@[^@<>]+>$")
+        self.assertIn("edge", fields["Description"])
+        # Computed from the program's libraries, with their versions.
+        depends = fields["Depends"]
+        for library in ("libc6 (>=", "libopencv-core406 (>=", "libopencv-highgui406 (>=",
+                        "libqt5widgets5 (>=", "libxcb1"):
+            self.assertIn(library, depends)
+
+    @unittest.skipUnless(have("lintian"), "needs lintian")
+    def test_lintian_finds_no_error_and_no_warning(self):
+        run = subprocess.run(["lintian", "--info", "--display-info", "--pedantic", self.deb],
+                             capture_output=True, text=True, timeout=300)
+        tags = re.findall(r"^([EWIPX]): edgescope: (\S+)", run.stdout, re.M)
+        self.assertEqual([tag for level, tag in tags if level in "EW"], [], run.stdout)
+        self.assertLessEqual({tag for _, tag in tags}, ACCEPTED_TAGS, run.stdout)
+
+    @unittest.skipUnless(hasattr(os, "geteuid") and os.geteuid() == 0,
+                         "installing with apt needs root; run ./test as root to try it")
+    @unittest.skipUnless(have("apt-get", "Xvfb", "xdotool", "man"), "needs apt, Xvfb and man")
+    def test_installs_runs_and_removes_with_apt(self):
+        def apt(*args):
+            subprocess.run(["apt-get", "-y", "-q", *args], check=True, capture_output=True,
+                           timeout=600, env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+
+        apt("install", self.deb)
+        self.addCleanup(subprocess.run, ["apt-get", "-y", "-q", "remove", "edgescope"],
+                        capture_output=True)
+        for path in FILES:
+            self.assertTrue(os.path.isfile(path), path)
+        self.assertEqual(subprocess.run(["man", "-w", "edgescope"], capture_output=True,
+                                        text=True).stdout.strip(),
+                         "/usr/share/man/man1/edgescope.1.gz")
+
+        x = XServer(width=1920, height=1080)
+        self.addCleanup(x.close)
+        process = subprocess.Popen(["/usr/bin/edgescope"], cwd="/usr/share/edgescope/examples",
+                                   env=x.env(), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            x.wait_for_windows(TITLES)
+            x.tool("xdotool", "windowfocus", "--sync", x.window_named(SOURCE_TITLE))
+            x.tool("xdotool", "key", "q")
+            self.assertEqual(process.wait(10), 0)
+        finally:
+            if process.poll() is None:
+                process.kill()
+            _, stderr = process.communicate()
+        self.assertEqual(stderr, b"")
+
+        apt("remove", "edgescope")
+        status = subprocess.run(["dpkg-query", "-W", "-f=${Status}", "edgescope"],
+                                capture_output=True, text=True).stdout
+        self.assertNotIn("installed", status.replace("not-installed", ""))
+        for path in FILES | {"/usr/share/doc/edgescope", "/usr/share/edgescope"}:
+            self.assertFalse(os.path.exists(path), path)
+
+
+if __name__ == "__main__":
+    unittest.main()
