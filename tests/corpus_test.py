@@ -11,7 +11,7 @@ import unittest
 import cv2
 
 import make_corpus
-from harness import (BANNER, LOAD_FAILURE, PROGRAM, SOURCE_TITLE, TITLES, XServer, have,
+from harness import (BANNER, LOAD_FAILURE, SOURCE_TITLE, TITLES, UnderX, XServer, have,
                      shows_exactly)
 
 OPENS, FAILS, EITHER = "opens", "fails", "either"
@@ -55,15 +55,8 @@ def make_case_folder(name, corpus):
 
 
 @unittest.skipUnless(have("Xvfb", "xdotool", "import"), "needs Xvfb, xdotool and ImageMagick")
-class Corpus(unittest.TestCase):
-    command = [PROGRAM]
+class Corpus(UnderX, unittest.TestCase):
     expected = EXPECTED
-
-    def environment(self):
-        return self.x.env()
-
-    def focus(self, window):
-        self.x.tool("xdotool", "windowfocus", "--sync", window)
 
     @staticmethod
     def expected_stdout(outcome):

@@ -190,6 +190,20 @@ class XServer:
         return cv2.imdecode(np.frombuffer(png, np.uint8), cv2.IMREAD_COLOR)
 
 
+class UnderX:
+    """How a test class starts the Linux build on its X server `self.x` and
+    gives one of its windows the keyboard; the Windows build's tests
+    replace these."""
+
+    command = [PROGRAM]
+
+    def environment(self):
+        return self.x.env()
+
+    def focus(self, window):
+        self.x.tool("xdotool", "windowfocus", "--sync", window)
+
+
 def shows_exactly(capture, expected):
     """Whether `expected` appears in `capture` pixel for pixel."""
     if capture is None or capture.shape[0] < expected.shape[0] or \

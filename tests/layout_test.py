@@ -9,7 +9,7 @@ import unittest
 
 import cv2
 
-from harness import (CANNY_TITLE, PROGRAM, SCHARR_TITLE, SOBEL_TITLE, SOURCE_TITLE, TITLES,
+from harness import (CANNY_TITLE, SCHARR_TITLE, SOBEL_TITLE, SOURCE_TITLE, TITLES, UnderX,
                      XServer, canny_view, have, photo_like_picture, picture_folder,
                      scharr_view, shows_exactly, sobel_view)
 
@@ -26,13 +26,9 @@ def intersect(a, b):
 
 @unittest.skipUnless(have("Xvfb", "xdotool", "openbox", "xwininfo", "xprop", "import"),
                      "needs Xvfb, xdotool, openbox, x11-utils and ImageMagick")
-class Layout(unittest.TestCase):
-    command = [PROGRAM]
+class Layout(UnderX, unittest.TestCase):
     slider_height = 30  # the most a slider's strip may take
     origin_slack = 0  # how far from the work area's corner the first frame may be
-
-    def environment(self):
-        return self.x.env()
 
     def check_scaled(self, captures, views, size):
         """Each window's capture shows its view scaled to `size`: Qt samples

@@ -5,7 +5,6 @@ import os
 import re
 import subprocess
 import tempfile
-import time
 import unittest
 
 from harness import SOURCE_TITLE, TITLES, XServer, have

@@ -10,22 +10,15 @@ import unittest
 import cv2
 
 from harness import (BANNER, CANNY_TITLE, COLOUR_OFF, COLOUR_ON, PROGRAM, SCHARR_TITLE,
-                     SOBEL_TITLE, SOURCE_TITLE, TITLES, TerminalRun, XServer,
+                     SOBEL_TITLE, SOURCE_TITLE, TITLES, TerminalRun, UnderX, XServer,
                      canny_view, have, photo_like_picture, picture_folder, scharr_view,
                      shows_exactly, sobel_view)
 
 
 @unittest.skipUnless(have("Xvfb", "xdotool", "import"), "needs Xvfb, xdotool and ImageMagick")
-class Windows(unittest.TestCase):
-    command = [PROGRAM]
+class Windows(UnderX, unittest.TestCase):
     expected_stdout = BANNER.encode()
     picture_size = (200, 140)
-
-    def environment(self):
-        return self.x.env()
-
-    def focus(self, window):
-        self.x.tool("xdotool", "windowfocus", "--sync", window)
 
     @classmethod
     def setUpClass(cls):

@@ -14,7 +14,7 @@ import numpy as np
 import layout_test
 import window_test
 import wine
-from harness import base_environment, have, picture_folder
+from harness import have, picture_folder
 
 
 class Texts(unittest.TestCase):

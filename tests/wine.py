@@ -7,7 +7,6 @@ standard output there.
 
 import os
 import subprocess
-import tempfile
 
 from harness import BANNER, LOAD_FAILURE
 
