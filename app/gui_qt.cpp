@@ -64,8 +64,7 @@ const cv::Size roomBesidePicture(16, 48 + 40);
 // How long the window manager may take to frame a new window.
 const int framingTimeoutMs = 2000;
 
-// Whether windows show their picture scaled, and at what size.
-bool windowsScaled = false;
+// The size at which windows show their picture; invalid while they show it 1:1.
 QSize scaledPictureSize;
 
 std::set<std::string> openedHandles;
@@ -121,15 +120,16 @@ void planWindows(cv::Size pictureSize)
     const QRect area = screenWorkArea();
     const cv::Size shown =
         shownPictureSize(pictureSize, cv::Size(area.width(), area.height()), roomBesidePicture);
-    windowsScaled = shown != pictureSize;
-    scaledPictureSize = QSize(shown.width, shown.height);
+    if (shown != pictureSize)
+        scaledPictureSize = QSize(shown.width, shown.height);
 }
 
 void openWindow(const std::string& title)
 {
     const std::string handle = windowHandle(title);
     const int sizing =
-        windowsScaled ? cv::WINDOW_NORMAL | cv::WINDOW_KEEPRATIO : cv::WINDOW_AUTOSIZE;
+        scaledPictureSize.isValid() ? cv::WINDOW_NORMAL | cv::WINDOW_KEEPRATIO
+                                    : cv::WINDOW_AUTOSIZE;
     cv::namedWindow(handle, sizing | cv::WINDOW_GUI_NORMAL);
     cv::setWindowTitle(handle, title);
     openedHandles.insert(handle);
@@ -151,7 +151,7 @@ void tileWindows(const std::array<std::string, 4>& titles)
         if (!(windows[i] = windowWithTitle(titles[i])))
             return;
 
-    if (windowsScaled)
+    if (scaledPictureSize.isValid())
         for (QWidget* window : windows) {
             // What the window holds beside its picture keeps its size.
             const QWidget* view = window->findChild<QGraphicsView*>();

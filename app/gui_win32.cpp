@@ -37,8 +37,7 @@ const cv::Size roomBesidePicture(16, 40 + 50);
 
 const DWORD idleSleepMs = 100;
 
-// Whether windows show their picture scaled, and at what size.
-bool windowsScaled = false;
+// The size at which windows show their picture; empty while they show it 1:1.
 cv::Size scaledPictureSize;
 
 // The outer window of each window opened, by handle.
@@ -117,15 +116,16 @@ std::string windowHandle(const std::string& title)
 void planWindows(cv::Size pictureSize)
 {
     const RECT area = screenWorkArea();
-    scaledPictureSize = shownPictureSize(
+    const cv::Size shown = shownPictureSize(
         pictureSize, cv::Size(area.right - area.left, area.bottom - area.top), roomBesidePicture);
-    windowsScaled = scaledPictureSize != pictureSize;
+    if (shown != pictureSize)
+        scaledPictureSize = shown;
 }
 
 void openWindow(const std::string& title)
 {
     const std::string handle = windowHandle(title);
-    cv::namedWindow(handle, windowsScaled ? cv::WINDOW_NORMAL : cv::WINDOW_AUTOSIZE);
+    cv::namedWindow(handle, scaledPictureSize.empty() ? cv::WINDOW_AUTOSIZE : cv::WINDOW_NORMAL);
     const HWND picture = static_cast<HWND>(cvGetWindowHandle(handle.c_str()));
     const HWND window = GetAncestor(picture, GA_ROOT);
     keepAtExit(picture);
@@ -190,16 +190,18 @@ void tileWindows(const std::array<std::string, 4>& titles)
         windows[i] = opened->second;
     }
 
-    if (windowsScaled)
+    if (!scaledPictureSize.empty())
         for (const std::string& title : titles)
             cv::resizeWindow(windowHandle(title), scaledPictureSize);
     for (const HWND window : windows)
         fitSliders(window);
 
+    std::array<RECT, 4> visible{};
     std::array<cv::Size, 4> frames;
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        const RECT frame = visibleFrame(windows[i]);
-        frames[i] = cv::Size(frame.right - frame.left, frame.bottom - frame.top);
+        visible[i] = visibleFrame(windows[i]);
+        frames[i] = cv::Size(visible[i].right - visible[i].left,
+                             visible[i].bottom - visible[i].top);
     }
     const RECT area = screenWorkArea();
     const std::array<cv::Point, 4> positions =
@@ -207,9 +209,8 @@ void tileWindows(const std::array<std::string, 4>& titles)
     for (std::size_t i = 0; i < windows.size(); ++i) {
         RECT outer{};
         GetWindowRect(windows[i], &outer);
-        const RECT visible = visibleFrame(windows[i]);
-        SetWindowPos(windows[i], nullptr, positions[i].x - (visible.left - outer.left),
-                     positions[i].y - (visible.top - outer.top), 0, 0,
+        SetWindowPos(windows[i], nullptr, positions[i].x - (visible[i].left - outer.left),
+                     positions[i].y - (visible[i].top - outer.top), 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
