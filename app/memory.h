@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-// Bytes a run takes for each pixel of the picture: the twelve shared images
-// (44) and the RGB copy that each of the four windows keeps (12).
-const std::uint64_t runBytesPerPixel = 44 + 4 * 3;
+// Bytes a run takes for each pixel of the picture: the fourteen shared images
+// (48) and the RGB copy that each of the four windows keeps (12).
+const std::uint64_t runBytesPerPixel = 48 + 4 * 3;
 
 // The most memory the program could ever have: physical memory plus swap,
 // or the address-space limit where one is set and lower.

@@ -4,6 +4,8 @@ cv::Mat srcImage;
 cv::Mat grayImage;
 cv::Mat resultImage;
 cv::Mat edgeMask;
+cv::Mat cannyDx;
+cv::Mat cannyDy;
 cv::Mat sobelDx;
 cv::Mat sobelDy;
 cv::Mat sobelAbsDx;

@@ -11,6 +11,8 @@ extern cv::Mat srcImage;
 extern cv::Mat grayImage;
 extern cv::Mat resultImage;
 extern cv::Mat edgeMask;
+extern cv::Mat cannyDx;
+extern cv::Mat cannyDy;
 extern cv::Mat sobelDx;
 extern cv::Mat sobelDy;
 extern cv::Mat sobelAbsDx;

@@ -2,7 +2,7 @@
 
     peak_memory.py PICTURE.png
 
-Prints the peak, the bytes of the twelve shared images plus one display copy
+Prints the peak, the bytes of the fourteen shared images plus one display copy
 per window, and their ratio.
 """
 
@@ -37,8 +37,9 @@ def main():
         x.close()
         shutil.rmtree(folder)
     pixels = width * height
-    # src, result, 4 absolute images: 3 B; gray, mask: 1 B; 4 derivatives: 6 B.
-    images = pixels * (6 * 3 + 2 * 1 + 4 * 6)
+    # src, result, 4 absolute images: 3 B; gray, mask: 1 B; 4 colour
+    # derivatives: 6 B; 2 gray derivatives: 2 B.
+    images = pixels * (6 * 3 + 2 * 1 + 4 * 6 + 2 * 2)
     windows = 4 * pixels * 3
     peak = usage.ru_maxrss * 1024
     print(f"{width}x{height}: peak {peak / 2**20:.0f} MiB; images {images / 2**20:.0f} MiB "

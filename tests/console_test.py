@@ -134,7 +134,7 @@ class TooLarge(unittest.TestCase):
         self.assertEqual(process.returncode, 1, stderr)
         self.assertEqual(stdout, BANNER.encode())
         self.assertEqual(stderr.decode(), "edgescope: the picture is too large: 20000 x 20000 "
-                         "pixels need 20.9 GiB of memory, and there is 6.0 GiB\n")
+                         "pixels need 22.4 GiB of memory, and there is 6.0 GiB\n")
         # The decoded picture itself is 1.1 GiB; nothing else of its size.
         self.assertLess(usage.ru_maxrss * 1024, 1.5 * 2**30)
 

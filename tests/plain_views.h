@@ -1,5 +1,5 @@
 // The views as one plain sequence of library calls over the whole picture,
-// into images of the caller's: what the striped views must equal.
+// into images of the caller's: what the tiled views must equal.
 #pragma once
 
 #include <opencv2/imgproc.hpp>

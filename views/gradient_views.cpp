@@ -1,6 +1,6 @@
 #include "views.h"
 
-#include "stripes.h"
+#include "tiles.h"
 
 #include "app/gui.h"
 #include "app/workspace.h"
@@ -12,7 +12,7 @@ const std::string scharrWindowTitle = "【效果图】Scharr滤波器";
 namespace {
 
 // Writes the per-channel mean of |dx| and |dy| of srcImage into resultImage,
-// stripe by stripe; `derive(source, dst, dx, dy)` is the derivative operator.
+// tile by tile; `derive(source, dst, dx, dy)` is the derivative operator.
 template <typename Derive>
 void renderGradient(const Derive& derive, cv::Mat& dx, cv::Mat& dy, cv::Mat& absDx,
                     cv::Mat& absDy)
@@ -23,18 +23,18 @@ void renderGradient(const Derive& derive, cv::Mat& dx, cv::Mat& dy, cv::Mat& abs
     absDy.create(srcImage.size(), CV_8UC3);
     resultImage.create(srcImage.size(), CV_8UC3);
 
-    forEachStripe(srcImage.rows, [&](const cv::Range& rows) {
-        const cv::Mat source = srcImage.rowRange(rows);
-        cv::Mat dxRows = dx.rowRange(rows);
-        cv::Mat dyRows = dy.rowRange(rows);
-        cv::Mat absDxRows = absDx.rowRange(rows);
-        cv::Mat absDyRows = absDy.rowRange(rows);
-        cv::Mat resultRows = resultImage.rowRange(rows);
-        derive(source, dxRows, 1, 0);
-        cv::convertScaleAbs(dxRows, absDxRows, 1.0, 0.0);
-        derive(source, dyRows, 0, 1);
-        cv::convertScaleAbs(dyRows, absDyRows, 1.0, 0.0);
-        cv::addWeighted(absDxRows, 0.5, absDyRows, 0.5, 0.0, resultRows, -1);
+    forEachTile(srcImage.size(), [&](const cv::Rect& tile) {
+        const cv::Mat source = srcImage(tile);
+        cv::Mat dxTile = dx(tile);
+        cv::Mat dyTile = dy(tile);
+        cv::Mat absDxTile = absDx(tile);
+        cv::Mat absDyTile = absDy(tile);
+        cv::Mat resultTile = resultImage(tile);
+        derive(source, dxTile, 1, 0);
+        cv::convertScaleAbs(dxTile, absDxTile, 1.0, 0.0);
+        derive(source, dyTile, 0, 1);
+        cv::convertScaleAbs(dyTile, absDyTile, 1.0, 0.0);
+        cv::addWeighted(absDxTile, 0.5, absDyTile, 0.5, 0.0, resultTile, -1);
     });
 }
 

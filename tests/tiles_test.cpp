@@ -1,4 +1,4 @@
-// The striped, parallel views equal the plain sequence of calls bit for bit,
+// The tiled, parallel views equal the plain sequence of calls bit for bit,
 // borders included, at every size and slider level.
 #include "app/workspace.h"
 #include "fixtures.h"
@@ -9,7 +9,7 @@
 
 namespace {
 
-class StripedViews : public testing::TestWithParam<cv::Size> {
+class TiledViews : public testing::TestWithParam<cv::Size> {
 protected:
     void SetUp() override
     {
@@ -20,7 +20,7 @@ protected:
     cv::Mat picture;
 };
 
-TEST_P(StripedViews, CannyEqualsThePlainSequenceAtEveryLevel)
+TEST_P(TiledViews, CannyEqualsThePlainSequenceAtEveryLevel)
 {
     PlainCanny plain;
     for (cannyLevel = 0; cannyLevel <= 120; ++cannyLevel) {
@@ -41,7 +41,7 @@ void expectEqualGradients(const cv::Mat& dx, const cv::Mat& dy, const cv::Mat& a
     EXPECT_TRUE(equalImages(resultImage, plain.result));
 }
 
-TEST_P(StripedViews, SobelEqualsThePlainSequenceAtEveryLevel)
+TEST_P(TiledViews, SobelEqualsThePlainSequenceAtEveryLevel)
 {
     PlainGradient plain;
     for (sobelLevel = 0; sobelLevel <= 3; ++sobelLevel) {
@@ -52,7 +52,7 @@ TEST_P(StripedViews, SobelEqualsThePlainSequenceAtEveryLevel)
     }
 }
 
-TEST_P(StripedViews, ScharrEqualsThePlainSequence)
+TEST_P(TiledViews, ScharrEqualsThePlainSequence)
 {
     PlainGradient plain;
     showScharrView();
@@ -61,13 +61,13 @@ TEST_P(StripedViews, ScharrEqualsThePlainSequence)
 }
 
 // One pixel, lines, squares smaller than the widest aperture, odd sizes and
-// row counts that do not split evenly into stripes.
-INSTANTIATE_TEST_SUITE_P(Sizes, StripedViews,
+// sizes that do not split evenly into tiles, one or several tiles wide.
+INSTANTIATE_TEST_SUITE_P(Sizes, TiledViews,
                          testing::Values(cv::Size(1, 1), cv::Size(7, 1), cv::Size(1, 7),
                                          cv::Size(2, 2), cv::Size(3, 5), cv::Size(6, 6),
                                          cv::Size(33, 31), cv::Size(1, 257),
                                          cv::Size(97, 1001), cv::Size(640, 480),
-                                         cv::Size(301, 4099)),
+                                         cv::Size(301, 4099), cv::Size(1100, 37)),
                          [](const testing::TestParamInfo<cv::Size>& sizeInfo) {
                              return std::to_string(sizeInfo.param.width) + "x" +
                                     std::to_string(sizeInfo.param.height);
