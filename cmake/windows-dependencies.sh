@@ -2,7 +2,8 @@
 # Builds the libraries that the Windows edgescope links statically, from
 # Debian's own source packages, with mingw-w64: libjpeg-turbo, libpng (over
 # the zlib of libz-mingw-w64-dev), OpenCV's core, imgproc, imgcodecs and
-# highgui with its Win32 windows and OpenMP threads, and Google Benchmark.
+# highgui with its Win32 windows and OpenMP threads, Google Benchmark and
+# GoogleTest.
 # Installs them into PREFIX, once: a PREFIX that is complete is left alone.
 # Usage: cmake/windows-dependencies.sh PREFIX
 set -euo pipefail
@@ -29,7 +30,8 @@ SOURCES
 apt=(apt-get -q -o "Dir::State::Lists=$work/apt/lists" -o Dir::Etc::SourceList=/dev/null
      -o "Dir::Etc::SourceParts=$work/apt/parts" -o APT::Sandbox::User=root)
 "${apt[@]}" update >&2
-(cd "$work/src" && "${apt[@]}" source --download-only opencv libjpeg-turbo libpng1.6 benchmark >&2)
+(cd "$work/src" && "${apt[@]}" source --download-only opencv libjpeg-turbo libpng1.6 benchmark \
+  googletest >&2)
 for dsc in "$work"/src/*.dsc; do
   (cd "$work/src" && dpkg-source -q -x "$dsc" >&2)
 done
@@ -59,6 +61,7 @@ build libpng "$(source_of libpng1.6)" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TES
   -DPNG_EXECUTABLES=OFF "${zlib[@]}"
 build benchmark "$(source_of benchmark)" -DGIT_VERSION=0.0.0 -DBENCHMARK_ENABLE_TESTING=OFF \
   -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF -DBUILD_SHARED_LIBS=OFF
+build googletest "$(source_of googletest)" -DBUILD_GMOCK=OFF -DBUILD_SHARED_LIBS=OFF
 
 # Debian's OpenCV source has no bundled libraries, so none is built.
 off=()

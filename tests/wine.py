@@ -2,11 +2,13 @@
 Chinese Windows (936) and the program's texts as they reach a redirected
 standard output there.
 
-    wine.py     makes the prefix named by WINEPREFIX, once
+    wine.py                  makes the prefix named by WINEPREFIX, once
+    wine.py PROGRAM [ARGS]   and runs a Windows console program in it
 """
 
 import os
 import subprocess
+import sys
 
 from harness import BANNER, LOAD_FAILURE
 
@@ -63,3 +65,9 @@ def make_prefix():
 
 if __name__ == "__main__":
     make_prefix()
+    if len(sys.argv) > 1:
+        run_environment = environment()
+        status = subprocess.run([WINE, *sys.argv[1:]], env=run_environment,
+                                stdin=subprocess.DEVNULL).returncode
+        wait_for_wineserver(run_environment)
+        sys.exit(status)
