@@ -2,8 +2,8 @@
 # Builds the libraries that the Windows edgescope links statically, from
 # Debian's own source packages, with mingw-w64: libjpeg-turbo, libpng (over
 # the zlib of libz-mingw-w64-dev), OpenCV's core, imgproc, imgcodecs and
-# highgui with its Win32 windows and OpenMP threads, Google Benchmark and
-# GoogleTest.
+# highgui with its Win32 windows and its own pthreads thread pool, Google
+# Benchmark and GoogleTest.
 # Installs them into PREFIX, once: a PREFIX that is complete is left alone.
 # Usage: cmake/windows-dependencies.sh PREFIX
 set -euo pipefail
@@ -77,8 +77,11 @@ for option in BUILD_ZLIB BUILD_TIFF BUILD_OPENJPEG BUILD_JASPER BUILD_JPEG BUILD
     WITH_FLATBUFFERS; do
   off+=("-D$option=OFF")
 done
+# parallel_for_ runs on OpenCV's own pthreads pool, whose workers wait
+# actively for the next job; OpenCV sets HAVE_PTHREAD for Unix targets only.
 build opencv "$(source_of opencv)" "${off[@]}" -DBUILD_SHARED_LIBS=OFF \
-  -DBUILD_LIST=core,imgproc,imgcodecs,highgui -DWITH_WIN32UI=ON -DWITH_OPENMP=ON \
+  -DBUILD_LIST=core,imgproc,imgcodecs,highgui -DWITH_WIN32UI=ON \
+  -DWITH_OPENMP=OFF -DWITH_PTHREADS_PF=ON -DHAVE_PTHREAD=ON \
   -DWITH_JPEG=ON -DWITH_PNG=ON -DOPENCV_GENERATE_PKGCONFIG=OFF \
   -DJPEG_INCLUDE_DIR="$install/include" -DJPEG_LIBRARY="$install/lib/libjpeg.a" \
   -DPNG_PNG_INCLUDE_DIR="$install/include" -DPNG_LIBRARY="$install/lib/libpng16.a" \
