@@ -11,15 +11,18 @@
 template <typename RenderTile>
 void forEachTile(cv::Size size, const RenderTile& renderTile)
 {
-    // Each filter call allocates a few rows of its tile's width; at most 512
-    // columns keeps those buffers small enough for the heap to reuse, where
-    // Windows' heap maps larger ones fresh from the system on every call.
-    const int columnBands = (size.width + 511) / 512;
     // Many small tiles keep each tile's images in cache from one call to the
     // next; at least 8 rows each keeps the rows that filters read twice, at
     // tile edges, few.
-    const int rowBands =
-        std::clamp(16 * cv::getNumThreads() / columnBands, 1, std::max(1, size.height / 8));
+    const int tileTarget = 16 * cv::getNumThreads();
+    // Whole rows filter fastest. But each filter call allocates a few rows of
+    // its tile's width, which a heap may map fresh from the system on every
+    // call when they are large (Windows' does from 128 KB on): stripes of
+    // fewer than 32 rows do too little work to carry that, so then the rows
+    // are split as well, into tiles at most 512 columns wide.
+    const bool shortStripes = size.height < 32 * tileTarget;
+    const int columnBands = shortStripes ? (size.width + 511) / 512 : 1;
+    const int rowBands = std::clamp(tileTarget / columnBands, 1, std::max(1, size.height / 8));
     const int tileCount = columnBands * rowBands;
     cv::parallel_for_(
         cv::Range(0, tileCount),
