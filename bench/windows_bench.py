@@ -5,7 +5,6 @@ private X server, where its windows show what it renders.
 """
 
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
@@ -15,12 +14,8 @@ from harness import XServer  # noqa: E402
 
 def main():
     x = XServer(width=1920, height=1080)
-    env = wine.environment(x)
     try:
-        wine.make_prefix()
-        status = subprocess.run([wine.WINE, *sys.argv[1:]], env=env,
-                                stdin=subprocess.DEVNULL).returncode
-        wine.wait_for_wineserver(env)
+        status = wine.run_program(sys.argv[1:], x)
     finally:
         x.close()
     sys.exit(status)

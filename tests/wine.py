@@ -63,11 +63,17 @@ def make_prefix():
     wait_for_wineserver(env)
 
 
+def run_program(command, x=None):
+    """Runs a Windows program in the prefix, on the X server `x` if given,
+    until it and the prefix's wine server end; gives its exit status."""
+    make_prefix()
+    env = environment(x)
+    status = subprocess.run([WINE, *command], env=env, stdin=subprocess.DEVNULL).returncode
+    wait_for_wineserver(env)
+    return status
+
+
 if __name__ == "__main__":
     make_prefix()
     if len(sys.argv) > 1:
-        run_environment = environment()
-        status = subprocess.run([WINE, *sys.argv[1:]], env=run_environment,
-                                stdin=subprocess.DEVNULL).returncode
-        wait_for_wineserver(run_environment)
-        sys.exit(status)
+        sys.exit(run_program(sys.argv[1:]))
