@@ -4,8 +4,10 @@
 #include <string>
 
 // Sets bright white text on green when standard output is a terminal, and
-// arranges for the terminal's own colours to come back on every way out,
-// including SIGINT, SIGTERM and SIGHUP (which then exit with 128 + signal).
+// arranges for the terminal's own colours to come back on every way out:
+// SIGINT, SIGTERM and SIGHUP then exit with 128 + the signal, and an abort
+// (SIGABRT, as the libraries' fatal errors raise it) or a crash (SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL) still ends the program by its signal.
 void colourConsole();
 
 // Gives the terminal its own colours back, if colourConsole changed them.

@@ -8,6 +8,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,16 @@ void restoreConsoleAndExit(int signalNumber)
 {
     restoreConsole();
     _exit(128 + signalNumber);
+}
+
+// For an abort or a crash: the terminal first, then the signal's own end
+// (128 + the signal, a core dump where the system keeps one). The handler
+// is reset on entry and the signal not blocked, so raising it ends the
+// program here.
+void restoreConsoleAndRaise(int signalNumber)
+{
+    restoreConsole();
+    raise(signalNumber);
 }
 
 // The console's character set, from the user's locale.
@@ -88,6 +99,12 @@ void colourConsole()
 {
     for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
         std::signal(signalNumber, restoreConsoleAndExit);
+    struct sigaction crash {};
+    crash.sa_handler = restoreConsoleAndRaise;
+    crash.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+    sigemptyset(&crash.sa_mask);
+    for (int signalNumber : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+        sigaction(signalNumber, &crash, nullptr);
     if (!isatty(STDOUT_FILENO))
         return;
     std::fflush(stdout);

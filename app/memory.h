@@ -11,8 +11,8 @@
 // (48) and the RGB copy that each of the four windows keeps (12).
 const std::uint64_t runBytesPerPixel = 48 + 4 * 3;
 
-// The most memory the program could ever have: physical memory plus swap,
-// or the address-space limit where one is set and lower.
+// The most memory the program could ever have: the least of physical memory
+// plus swap, the address-space limit, and on Linux its control groups' limits.
 std::uint64_t memoryThereIs();
 
 // Empty when a run for a picture of `pictureSize` fits in `available`

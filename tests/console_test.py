@@ -3,14 +3,26 @@
 import os
 import resource
 import shutil
+import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 import numpy as np
 
-from harness import (BANNER, COLOUR_OFF, COLOUR_ON, LOAD_FAILURE, PROGRAM, TerminalRun,
-                     base_environment, photo_like_picture, picture_folder, run_to_end)
+from harness import (BANNER, COLOUR_OFF, COLOUR_ON, LOAD_FAILURE, PROGRAM, TITLES, TerminalRun,
+                     XServer, base_environment, have, photo_like_picture, picture_folder,
+                     run_to_end)
+
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
+
+
+def wait_for_output(run, expected, timeout=20):
+    """Reads the run's terminal until `expected` has been shown."""
+    deadline = time.monotonic() + timeout
+    while expected not in run.output and time.monotonic() < deadline and run.read_for(0.1):
+        pass
 
 
 def unreadable_folders():
@@ -137,6 +149,132 @@ class TooLarge(unittest.TestCase):
                          "pixels need 22.4 GiB of memory, and there is 6.0 GiB\n")
         # The decoded picture itself is 1.1 GiB; nothing else of its size.
         self.assertLess(usage.ru_maxrss * 1024, 1.5 * 2**30)
+
+
+def memory_cgroup():
+    """(version, directory) of this process's memory cgroup as mounted here, or
+    None: cgroup v1's memory controller where it is mounted, else the
+    unified hierarchy."""
+    try:
+        with open("/proc/self/cgroup") as file:
+            groups = [line.rstrip("\n").split(":", 2) for line in file]
+        with open("/proc/self/mountinfo") as file:
+            mounts = [line.split() for line in file]
+    except OSError:
+        return None
+    for version in ("v1", "v2"):
+        for _, controllers, path in groups:
+            if (version == "v1") != ("memory" in controllers.split(",")):
+                continue
+            if version == "v2" and controllers:
+                continue
+            for fields in mounts:
+                after = fields[fields.index("-") + 1:]
+                kind = "v1" if after[0] == "cgroup" and "memory" in after[2].split(",") else \
+                    "v2" if after[0] == "cgroup2" else None
+                root, point = fields[3], fields[4]
+                if kind == version and (path + "/").startswith(root.rstrip("/") + "/"):
+                    return version, point + path[len(root.rstrip("/")):]
+    return None
+
+
+def limited_cgroup(limit):
+    """A new child of this process's memory cgroup limited to `limit` bytes
+    of memory and swap, or the reason why none can be made here."""
+    if os.geteuid() != 0:
+        return None, "making a cgroup needs root"
+    found = memory_cgroup()
+    if found is None:
+        return None, "no memory cgroup hierarchy is mounted"
+    version, parent = found
+    child = os.path.join(parent, f"edgescope-test-{os.getpid()}")
+    try:
+        if version == "v2":
+            with open(os.path.join(parent, "cgroup.subtree_control"), "r+") as control:
+                if "memory" not in control.read().split():
+                    control.write("+memory")
+        os.mkdir(child)
+    except OSError as error:
+        return None, f"cannot make a child of {parent}: {error}"
+    files = ({"memory.limit_in_bytes": limit, "memory.memsw.limit_in_bytes": limit}
+             if version == "v1" else {"memory.max": limit, "memory.swap.max": 0})
+    for name, value in files.items():
+        path = os.path.join(child, name)
+        if os.path.exists(path):
+            with open(path, "w") as file:
+                file.write(str(value))
+    return child, None
+
+
+class ContainerMemoryLimit(unittest.TestCase):
+    """In a memory cgroup of 2 GiB, as a container would give it, a picture
+    that needs more is refused with the program's own line; otherwise the
+    kernel would kill it midway."""
+
+    LIMIT = 2 << 30
+
+    def test_a_picture_beyond_the_cgroup_limit_is_refused(self):
+        child, why_not = limited_cgroup(self.LIMIT)
+        if child is None:
+            self.skipTest(why_not)
+        self.addCleanup(os.rmdir, child)
+        with open(os.path.join(child, next(name for name in os.listdir(child) if name in (
+                "memory.memsw.limit_in_bytes", "memory.swap.max")))) as swap_limit:
+            self.assertEqual(int(swap_limit.read()), self.LIMIT if "memsw" in swap_limit.name
+                             else 0, "swap limited too")
+
+        def join_the_group():
+            with open(os.path.join(child, "cgroup.procs"), "w") as procs:
+                procs.write(str(os.getpid()))
+
+        folder = picture_folder(np.zeros((6000, 8000, 3), np.uint8))
+        run = subprocess.run([PROGRAM], cwd=folder, env=base_environment(),
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
+                             preexec_fn=join_the_group)
+        self.assertEqual(run.stdout, BANNER.encode())
+        self.assertEqual(run.stderr.decode(), "edgescope: the picture is too large: 8000 x 6000 "
+                         "pixels need 2.7 GiB of memory, and there is 2.0 GiB\n")
+        self.assertEqual(run.returncode, 1)
+
+
+class LibraryAbort(unittest.TestCase):
+    """The window system's fatal errors abort the program; the terminal's
+    colours come back first, and the abort keeps its status."""
+
+    def test_a_missing_platform_plugin_aborts_with_the_terminal_restored(self):
+        run = TerminalRun(picture_folder(photo_like_picture()),
+                          base_environment(QT_QPA_PLATFORM="nosuchplugin"))
+        status = run.read_until_exit()
+        self.assertEqual(status, -signal.SIGABRT, run.stderr)
+        self.assertIn(b'Could not find the Qt platform plugin "nosuchplugin"', run.stderr)
+        shown = run.output.replace(b"\r\n", b"\n")
+        self.assertEqual(shown, COLOUR_ON + BANNER.encode() + COLOUR_OFF)
+
+    def test_crashes_end_by_their_signal_with_the_terminal_restored(self):
+        # No core files from these deliberate crashes.
+        core_limit = resource.getrlimit(resource.RLIMIT_CORE)
+        resource.setrlimit(resource.RLIMIT_CORE, (0, core_limit[1]))
+        self.addCleanup(resource.setrlimit, resource.RLIMIT_CORE, core_limit)
+        folder = picture_folder(photo_like_picture())
+        for name in ("SIGSEGV", "SIGBUS", "SIGFPE", "SIGILL", "SIGABRT"):
+            number = getattr(signal, name)
+            with self.subTest(name):
+                run = TerminalRun(folder, base_environment(QT_QPA_PLATFORM="offscreen"))
+                wait_for_output(run, BANNER.encode().replace(b"\n", b"\r\n"))
+                run.kill(number)
+                self.assertEqual(run.read_until_exit(), -number)
+                self.assertTrue(run.output.endswith(COLOUR_OFF), run.output)
+
+    @unittest.skipUnless(have("Xvfb"), "needs Xvfb")
+    def test_the_x_server_going_away_ends_it_with_the_terminal_restored(self):
+        x = XServer(1920, 1080)
+        run = TerminalRun(EXAMPLES, x.env())
+        x.wait_for_windows(TITLES)
+        x.process.kill()
+        x.process.wait()
+        self.assertNotEqual(run.read_until_exit(), 0)
+        self.assertIn(b"X11", run.stderr)
+        self.assertTrue(run.output.endswith(COLOUR_OFF), run.output)
 
 
 if __name__ == "__main__":

@@ -221,19 +221,21 @@ def shows_exactly(capture, expected):
 class TerminalRun:
     """edgescope with its standard output on a pseudo-terminal."""
 
-    def __init__(self, folder, env, stderr_too=False):
-        """With `stderr_too`, standard error goes to the same terminal."""
+    def __init__(self, folder, env, stderr_too=False, stderr=subprocess.PIPE):
+        """With `stderr_too`, standard error goes to the same terminal;
+        otherwise to `stderr`, a pipe read at exit unless a file is given."""
         self.primary, secondary = pty.openpty()
         self.process = subprocess.Popen([PROGRAM], cwd=folder, env=env,
                                         stdin=subprocess.DEVNULL, stdout=secondary,
-                                        stderr=secondary if stderr_too else subprocess.PIPE,
+                                        stderr=secondary if stderr_too else stderr,
                                         start_new_session=True)
         os.close(secondary)
         self.output = b""
 
-    def read_until_exit(self, timeout=20):
-        """Collects the output until the program exits; returns its status."""
-        deadline = time.monotonic() + timeout
+    def read_for(self, seconds):
+        """Collects what the terminal shows for `seconds`, or until it has no
+        writer left; returns whether it still has one."""
+        deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             ready, _, _ = select.select([self.primary], [], [], 0.1)
             chunk = b""
@@ -244,7 +246,13 @@ class TerminalRun:
                     pass
             self.output += chunk
             if not chunk and self.process.poll() is not None:
-                break
+                return False
+        return True
+
+    def read_until_exit(self, timeout=20):
+        """Collects the output until the program exits; returns its status."""
+        deadline = time.monotonic() + timeout
+        self.read_for(timeout)
         status = self.process.wait(max(0.1, deadline - time.monotonic()))
         if self.process.stderr:
             self.stderr = self.process.stderr.read()
