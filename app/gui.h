@@ -44,5 +44,6 @@ bool isTypedKey(int keyCode, char key);
 // sleeps a tenth of a second instead and returns -1.
 int waitKeyWhileShown(int delay);
 
-// Empty when windows can be opened; otherwise why not, in one line.
-std::string missingDisplayReason();
+// Chooses the window system that the windows open on, before the first
+// window: empty when there is one, otherwise why not, in one line.
+std::string chooseDisplay();

@@ -10,6 +10,8 @@
 // - its key wait wakes every millisecond even when no window is left;
 // - without a display Qt aborts the process, so the display is looked for
 //   before the first window;
+// - in a Wayland session Qt prefers Wayland even where XWayland is there,
+//   and Wayland lets no program place its windows, so X is chosen first;
 // - its default window has a toolbar and a status bar, and its windows
 //   open wherever the window manager puts them, over one another.
 #include "gui.h"
@@ -20,6 +22,7 @@
 #include <opencv2/highgui/highgui_c.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGraphicsView>
 #include <QKeyEvent>
@@ -36,8 +39,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <thread>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +102,212 @@ void recordTypedText()
     installed = true;
 }
 
+// Empty when the X display named by DISPLAY accepts a connection; otherwise why not.
+std::string xDisplayFault()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return "DISPLAY is not set";
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    const bool reachable = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    if (reachable)
+        return {};
+    return std::string("cannot connect to the X display \"") + display + "\" named by DISPLAY";
+}
+
+// Whether Qt can find a Wayland platform plugin.
+bool haveWaylandPlugin()
+{
+    for (const QString& path : QCoreApplication::libraryPaths()) {
+        const QDir platforms(path + "/platforms");
+        if (!platforms.entryList({"libqwayland-*.so"}, QDir::Files).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+// Empty when the Wayland display named by WAYLAND_DISPLAY accepts a
+// connection and Qt has its Wayland plugin; otherwise why not.
+std::string waylandDisplayFault()
+{
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    if (!display || !*display)
+        return "WAYLAND_DISPLAY is not set";
+    // A name is a socket in XDG_RUNTIME_DIR; a path is the socket itself.
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    const std::string socketPath =
+        display[0] == '/' ? display : std::string(runtimeDir ? runtimeDir : "") + "/" + display;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    bool reachable = (display[0] == '/' || (runtimeDir && *runtimeDir)) &&
+                     socketPath.size() < sizeof address.sun_path;
+    if (reachable) {
+        socketPath.copy(address.sun_path, socketPath.size());
+        const int socketFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        reachable = socketFd >= 0 &&
+                    connect(socketFd, reinterpret_cast<const sockaddr*>(&address),
+                            sizeof address) == 0;
+        if (socketFd >= 0)
+            close(socketFd);
+    }
+    if (!reachable)
+        return std::string("cannot connect to the Wayland display \"") + display +
+               "\" named by WAYLAND_DISPLAY";
+    if (!haveWaylandPlugin())
+        return std::string("the Wayland display \"") + display +
+               "\" needs Qt's Wayland platform plugin (Debian's qtwayland5)";
+    return {};
+}
+
+// The windows' outer frames on X in device pixels, which Qt's geometry in
+// scaled pixels only approximates: at a device pixel ratio of 1.5 or more
+// its rounding leaves gaps or overlaps between neighbouring frames.
+class NativeFrames {
+public:
+    struct Frame {
+        cv::Rect outer;
+        cv::Point inset;  // where the window itself starts in its frame
+    };
+
+    NativeFrames()
+    {
+        int screenNumber = 0;
+        connection = xcb_connect(std::getenv("DISPLAY"), &screenNumber);
+        if (xcb_connection_has_error(connection))
+            return;
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && screens.rem; ++i)
+            xcb_screen_next(&screens);
+        if (screens.rem)
+            root = screens.data->root;
+    }
+    ~NativeFrames() { xcb_disconnect(connection); }
+    NativeFrames(const NativeFrames&) = delete;
+    NativeFrames& operator=(const NativeFrames&) = delete;
+
+    bool usable() const { return root != XCB_WINDOW_NONE; }
+
+    // A top-level window with the frame that the window manager says it
+    // drew around it.
+    std::optional<Frame> frame(xcb_window_t window)
+    {
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+        xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+        std::optional<Frame> frame;
+        if (geometry && origin) {
+            std::vector<std::uint32_t> extents =
+                cardinals(window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+            extents.resize(4);  // left, right, top, bottom; none without a frame
+            const int left = static_cast<int>(extents[0]);
+            const int top = static_cast<int>(extents[2]);
+            frame = Frame{cv::Rect(origin->dst_x - left, origin->dst_y - top,
+                                   geometry->width + left + static_cast<int>(extents[1]),
+                                   geometry->height + top + static_cast<int>(extents[3])),
+                          cv::Point(left, top)};
+        }
+        std::free(geometry);
+        std::free(origin);
+        return frame;
+    }
+
+    // The top left of the work area that the window manager publishes.
+    std::optional<cv::Point> workAreaOrigin()
+    {
+        const std::vector<std::uint32_t> area =
+            cardinals(root, atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL, 4);
+        if (area.size() < 2)
+            return std::nullopt;
+        return cv::Point(static_cast<int>(area[0]), static_cast<int>(area[1]));
+    }
+
+    // Asks the window manager to put the window's outer frame at `corner`.
+    // By ICCCM a position is the frame's under north-west gravity, the
+    // default, and the window's own under static gravity.
+    void moveFrame(xcb_window_t window, const Frame& frame, cv::Point corner)
+    {
+        const std::uint32_t winGravityFlag = 1U << 9;
+        const std::vector<std::uint32_t> hints =
+            cardinals(window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 18);
+        const bool staticGravity = hints.size() == 18 && (hints[0] & winGravityFlag) &&
+                                   hints[17] == XCB_GRAVITY_STATIC;
+        const cv::Point position = staticGravity ? corner + frame.inset : corner;
+        const std::uint32_t values[] = {static_cast<std::uint32_t>(position.x),
+                                        static_cast<std::uint32_t>(position.y)};
+        xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                             values);
+        xcb_flush(connection);
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection,
+            xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return found;
+    }
+
+    std::vector<std::uint32_t> cardinals(xcb_window_t window, xcb_atom_t property,
+                                         xcb_atom_t type, std::uint32_t count)
+    {
+        std::vector<std::uint32_t> values;
+        if (property == XCB_ATOM_NONE)
+            return values;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, property, type, 0, count),
+            nullptr);
+        if (reply && reply->format == 32) {
+            const auto* first = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+            values.assign(first, first + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return values;
+    }
+
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = XCB_WINDOW_NONE;
+};
+
+// Places the frames in the grid in device pixels, again until they stay
+// there: Qt's own requests for these windows, still queued on its
+// connection, can reach the window manager after these.
+void tileNativeFrames(const std::array<QWidget*, 4>& windows)
+{
+    NativeFrames x;
+    const std::optional<cv::Point> origin = x.usable() ? x.workAreaOrigin() : std::nullopt;
+    if (!origin)
+        return;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < framingTimeoutMs) {
+        std::array<std::optional<NativeFrames::Frame>, 4> frames;
+        std::array<cv::Size, 4> sizes;
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            frames[i] = x.frame(static_cast<xcb_window_t>(windows[i]->winId()));
+            if (!frames[i])
+                return;
+            sizes[i] = frames[i]->outer.size();
+        }
+        const std::array<cv::Point, 4> positions = gridPositions(*origin, sizes);
+        bool placed = true;
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            if (frames[i]->outer.tl() != positions[i]) {
+                x.moveFrame(static_cast<xcb_window_t>(windows[i]->winId()), *frames[i],
+                            positions[i]);
+                placed = false;
+            }
+        if (placed)
+            return;
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
 }  // namespace
 
 std::string windowHandle(const std::string& title)
@@ -178,6 +393,9 @@ void tileWindows(const std::array<std::string, 4>& titles)
         gridPositions(cv::Point(area.x(), area.y()), frames);
     for (std::size_t i = 0; i < windows.size(); ++i)
         windows[i]->move(positions[i].x, positions[i].y);  // moves the outer frame
+    // On X the same grid again, to the device pixel.
+    if (QGuiApplication::platformName() == "xcb")
+        tileNativeFrames(windows);
 }
 
 void attachLevelTrackbar(const std::string& label, const std::string& title,
@@ -206,21 +424,29 @@ int waitKeyWhileShown(int delay)
     return -1;
 }
 
-std::string missingDisplayReason()
+std::string chooseDisplay()
 {
-    // Qt chooses the X11 platform unless QT_QPA_PLATFORM names another;
-    // only that one needs a display server here.
+    // A platform the user names is the user's choice.
     const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0)
+    if (platform && *platform) {
+        if (std::strncmp(platform, "xcb", 3) != 0)
+            return {};
+        const std::string x = xDisplayFault();
+        return x.empty() ? x : "no display: " + x;
+    }
+    // X first, XWayland included: there the windows can be placed in a grid,
+    // while Wayland lets no program place its windows. Qt itself would pick
+    // Wayland in a Wayland session.
+    const std::string x = xDisplayFault();
+    if (x.empty()) {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
         return {};
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        return "no display: DISPLAY is not set, and the windows need an X display";
-    xcb_connection_t* connection = xcb_connect(display, nullptr);
-    const bool reachable = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    if (reachable)
+    }
+    const std::string wayland = waylandDisplayFault();
+    if (wayland.empty()) {
+        setenv("QT_QPA_PLATFORM", "wayland", 1);
         return {};
-    return std::string("no display: cannot connect to the X display \"") + display +
-           "\" named by DISPLAY";
+    }
+    return "no display: " + x + ", and " + wayland +
+           "; the windows need an X or a Wayland display";
 }

@@ -175,7 +175,7 @@ int waitKeyWhileShown(int delay)
     return -1;
 }
 
-std::string missingDisplayReason()
+std::string chooseDisplay()
 {
     return {};  // a Windows session always has a desktop
 }

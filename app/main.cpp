@@ -92,7 +92,7 @@ int main()
         return 1;
     }
 
-    const std::string noDisplay = missingDisplayReason();
+    const std::string noDisplay = chooseDisplay();
     if (!noDisplay.empty()) {
         writeFaultLine(noDisplay);
         return 1;

@@ -29,6 +29,8 @@ def intersect(a, b):
 class Layout(UnderX, unittest.TestCase):
     slider_height = 30  # the most a slider's strip may take
     origin_slack = 0  # how far from the work area's corner the first frame may be
+    gap_slack = 1  # the most room between a column or row and the one it follows
+    screen_dpi = None  # the desktop's font resolution, Xft.dpi, where one is set
 
     def check_scaled(self, captures, views, size):
         """Each window's capture shows its view scaled to `size`: Qt samples
@@ -43,6 +45,9 @@ class Layout(UnderX, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.x = XServer(*SCREEN)
+        if cls.screen_dpi:
+            cls.x.tool("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set",
+                       "RESOURCE_MANAGER", f"Xft.dpi:\t{cls.screen_dpi}\n")
         cls.manager = subprocess.Popen(["openbox"], env=cls.x.env(),
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -86,8 +91,11 @@ class Layout(UnderX, unittest.TestCase):
         self.assertEqual(frames[bottom_left][0], frames[top_left][0])
         self.assertEqual(frames[bottom_right][0], frames[top_right][0])
         self.assertEqual(frames[bottom_right][1], frames[bottom_left][1])
-        self.assertGreater(frames[top_right][0], frames[top_left][0])
-        self.assertGreater(frames[bottom_left][1], frames[top_left][1])
+        # Each column as wide and each row as tall as its largest frame.
+        column_end = max(frames[title][0] + frames[title][2] for title in (top_left, bottom_left))
+        row_end = max(frames[title][1] + frames[title][3] for title in (top_left, top_right))
+        self.assertLessEqual(frames[top_right][0] - column_end, self.gap_slack, "column gap")
+        self.assertLessEqual(frames[bottom_left][1] - row_end, self.gap_slack, "row gap")
 
     def check_window_sizes(self, windows, picture_size):
         width, height = picture_size
@@ -118,3 +126,33 @@ class Layout(UnderX, unittest.TestCase):
                  SOBEL_TITLE: sobel_view(source, 1), SCHARR_TITLE: scharr_view(source)}
         self.check_scaled({title: self.x.capture(window) for title, window in windows.items()},
                           views, shown)
+
+
+class ScaledDesktop(Layout):
+    """HiDPI desktops: Qt sizes and draws the windows in its scaled pixels,
+    so only where the frames go is checked, to the device pixel."""
+
+    scale_factor = None  # QT_SCALE_FACTOR
+
+    def environment(self):
+        return self.x.env(QT_SCALE_FACTOR=str(self.scale_factor))
+
+    def check_window_sizes(self, windows, picture_size):
+        pass
+
+    def check_scaled(self, captures, views, size):
+        pass
+
+
+class DevicePixelRatio1_5(ScaledDesktop):
+    scale_factor = 1.5
+
+
+class DevicePixelRatio2(ScaledDesktop):
+    scale_factor = 2
+
+
+class DevicePixelRatio4(ScaledDesktop):
+    """QT_SCALE_FACTOR 2 on a desktop of 192 dpi."""
+    scale_factor = 2
+    screen_dpi = 192

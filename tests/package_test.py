@@ -61,6 +61,7 @@ class Package(unittest.TestCase):
         self.assertEqual(fields["Architecture"], "amd64")
         self.assertEqual(fields["Section"], "graphics")
         self.assertEqual(fields["Recommends"], "fonts-wqy-microhei")
+        self.assertEqual(fields["Suggests"], "qtwayland5")
         self.assertRegex(fields["Maintainer"], r"^[^<>]+ <[^@<>]+@[^@<>]+>$")
         self.assertIn("edge", fields["Description"])
         # Computed from the program's libraries, with their versions.
