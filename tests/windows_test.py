@@ -81,6 +81,7 @@ class Layout(UnderWine, layout_test.Layout):
     # Under a window manager wine keeps a window's Win32 borders inside the
     # manager's frame, and tells no program how wide they are.
     origin_slack = 4
+    gap_slack = 8
 
     def check_scaled(self, captures, views, size):
         """Each window shows its own view, whole, stretched to `size`. Wine's
