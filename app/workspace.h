@@ -8,6 +8,8 @@
 #include <string>
 
 extern cv::Mat srcImage;
+// Made once for each picture, in a buffer of its own, and never written
+// again: the Canny view keeps what it derives from it while it is the same.
 extern cv::Mat grayImage;
 extern cv::Mat resultImage;
 extern cv::Mat edgeMask;

@@ -14,6 +14,7 @@ inline void loadPicture(const cv::Mat& picture)
 {
     srcImage = picture.clone();
     resultImage.create(srcImage.rows, srcImage.cols, srcImage.type());
+    grayImage = cv::Mat();  // a new buffer, never the last picture's rewritten
     cv::cvtColor(srcImage, grayImage, cv::COLOR_BGR2GRAY, 0);
 }
 

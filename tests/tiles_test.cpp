@@ -31,6 +31,24 @@ TEST_P(TiledViews, CannyEqualsThePlainSequenceAtEveryLevel)
     }
 }
 
+// The Canny view keeps the derivatives of its picture between slider moves;
+// another picture, even of the same size, gets its own.
+TEST_P(TiledViews, CannyOfTheNextPictureIsThatPicturesOwn)
+{
+    cannyLevel = 20;
+    showCannyView(0, nullptr);
+    const cv::Size size = GetParam();
+    for (const cv::Mat& next : {randomPicture(size, 7), uniformPicture(size, {9, 99, 199}),
+                                picture}) {
+        loadPicture(next);
+        showCannyView(0, nullptr);
+        PlainCanny plain;
+        plainCannyView(srcImage, grayImage, cannyLevel, plain);
+        ASSERT_TRUE(equalImages(edgeMask, plain.edgeMask));
+        ASSERT_TRUE(equalImages(resultImage, plain.result));
+    }
+}
+
 void expectEqualGradients(const cv::Mat& dx, const cv::Mat& dy, const cv::Mat& absDx,
                           const cv::Mat& absDy, const PlainGradient& plain)
 {

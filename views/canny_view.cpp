@@ -7,26 +7,44 @@
 
 #include <opencv2/imgproc.hpp>
 
-void showCannyView(int, void*)
+namespace {
+
+// The gray picture that cannyDx and cannyDy were derived from. Holding its
+// buffer keeps that buffer's address from being given to another picture's.
+cv::Mat derivativesSource;
+
+// The 3×3 blur of grayImage into edgeMask, then the derivatives that Canny
+// takes of it (3×3 Sobel, edges replicated) into cannyDx and cannyDy.
+void deriveBlurredGray()
 {
     edgeMask.create(grayImage.size(), CV_8UC1);
     cannyDx.create(grayImage.size(), CV_16SC1);
     cannyDy.create(grayImage.size(), CV_16SC1);
-    resultImage.create(srcImage.size(), CV_8UC3);
-
     forEachTile(grayImage.size(), [](const cv::Rect& tile) {
         cv::Mat maskTile = edgeMask(tile);
         cv::blur(grayImage(tile), maskTile, cv::Size(3, 3), cv::Point(-1, -1),
                  cv::BORDER_DEFAULT);
     });
-    // The derivatives that Canny takes of the blurred picture (3×3 Sobel,
-    // edges replicated), once every tile of the blur is done.
+    // Once every tile of the blur is done.
     forEachTile(grayImage.size(), [](const cv::Rect& tile) {
         cv::Mat dxTile = cannyDx(tile);
         cv::Mat dyTile = cannyDy(tile);
         cv::Sobel(edgeMask(tile), dxTile, CV_16S, 1, 0, 3, 1.0, 0.0, cv::BORDER_REPLICATE);
         cv::Sobel(edgeMask(tile), dyTile, CV_16S, 0, 1, 3, 1.0, 0.0, cv::BORDER_REPLICATE);
     });
+    derivativesSource = grayImage;
+}
+
+}  // namespace
+
+void showCannyView(int, void*)
+{
+    // The blur and its derivatives depend on the picture alone, which never
+    // changes in a run: the first render for a picture computes them, and a
+    // slider move after it runs only what depends on the threshold.
+    if (derivativesSource.data != grayImage.data || derivativesSource.size() != grayImage.size())
+        deriveBlurredGray();
+    resultImage.create(srcImage.size(), CV_8UC3);
 
     // Hysteresis follows edges across the whole picture, so Canny runs whole;
     // the library runs it in parallel itself.
