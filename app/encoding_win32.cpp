@@ -31,3 +31,21 @@ std::string toGbk(const std::string& utf8Text)
     WideCharToMultiByte(gbkCodePage, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
     return text;
 }
+
+std::string toProcessCodePage(const std::string& utf8Text)
+{
+    const UINT codePage = GetACP();
+    const std::wstring wide = toUtf16(utf8Text);
+    if (codePage == CP_UTF8 || wide.empty())
+        return utf8Text;
+    const int size = static_cast<int>(wide.size());
+    BOOL lost = FALSE;
+    const int length = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), size,
+                                           nullptr, 0, nullptr, &lost);
+    if (lost || length <= 0)
+        return utf8Text;
+    std::string text(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), size, text.data(), length,
+                        nullptr, nullptr);
+    return text;
+}

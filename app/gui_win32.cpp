@@ -2,8 +2,14 @@
 //
 // The faults of that back end handled here:
 // - it hands window names and slider labels to Windows' ANSI functions, so
-//   they are given as GBK bytes, right on a Chinese Windows (code page 936),
-//   and each window's title is given again in UTF-16, right on any;
+//   they are given in the process's code page (UTF-8 under the manifest, GBK
+//   on an older Chinese Windows), and each window's title is given again in
+//   UTF-16, right on any code page;
+// - it shortens a slider's label to a few bytes, cutting a UTF-8 character,
+//   so the label is set again whole, in UTF-16, whenever the library sets it;
+// - the label's stock font may lack Chinese glyphs (a western Windows has
+//   none in it), so the label gets a font that has them;
+// - its window class has no icon, so each window is given the program's;
 // - a slider bound to a level cell logs a deprecation warning, so the log is
 //   muted while it is attached;
 // - a key code is the character typed, and on code page 936 a Chinese
@@ -28,14 +34,19 @@
 
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 namespace {
 
 // Room allowed beside a picture when deciding whether 1:1 windows fit: the
-// frame with its title bar, and the slider's strip.
-const cv::Size roomBesidePicture(16, 40 + 50);
+// frame with its title bar, and the slider's strip, at 96 DPI; they grow
+// with the screen's DPI.
+const cv::Size roomBesidePictureAt96Dpi(16, 40 + 50);
 
 const DWORD idleSleepMs = 100;
+
+// The exe's icon resource.
+const WORD programIconId = 1;
 
 // The size at which windows show their picture; empty while they show it 1:1.
 cv::Size scaledPictureSize;
@@ -106,16 +117,101 @@ void fitSliders(HWND window)
         0);
 }
 
+// The program's icon, from the exe's resources, in the sizes the window's
+// title bar and the task bar ask for.
+void giveProgramIcon(HWND window)
+{
+    const HINSTANCE program = GetModuleHandleW(nullptr);
+    const auto icon = [&](int widthMetric, int heightMetric) {
+        return reinterpret_cast<LPARAM>(LoadImageW(program, MAKEINTRESOURCEW(programIconId),
+                                                   IMAGE_ICON, GetSystemMetrics(widthMetric),
+                                                   GetSystemMetrics(heightMetric), LR_SHARED));
+    };
+    SendMessageW(window, WM_SETICON, ICON_BIG, icon(SM_CXICON, SM_CYICON));
+    SendMessageW(window, WM_SETICON, ICON_SMALL, icon(SM_CXSMICON, SM_CYSMICON));
+}
+
+// A 9-point font of the GB2312 character set at the window's DPI, which
+// Windows resolves to one that has the label's Chinese glyphs on any locale.
+HFONT labelFont(HWND window)
+{
+    static std::map<int, HFONT> fonts;
+    const HDC context = GetDC(window);
+    const int dpi = GetDeviceCaps(context, LOGPIXELSY);
+    ReleaseDC(window, context);
+    HFONT& font = fonts[dpi];
+    if (!font)
+        font = CreateFontW(-MulDiv(9, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                           GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           DEFAULT_QUALITY, DEFAULT_PITCH, L"");
+    return font;
+}
+
+// The whole text of each slider label, and the procedure it had.
+struct SliderLabel {
+    std::wstring text;
+    WNDPROC libraryProcedure;
+};
+std::map<HWND, SliderLabel> sliderLabels;
+
+// Gives a slider label's new text its whole name in UTF-16, followed by the
+// library's ": value".
+LRESULT CALLBACK keepWholeLabel(HWND label, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const SliderLabel& whole = sliderLabels[label];
+    if (message != WM_SETTEXT || !lParam)
+        return CallWindowProcW(whole.libraryProcedure, label, message, wParam, lParam);
+    const std::wstring given = reinterpret_cast<const wchar_t*>(lParam);
+    const std::size_t value = given.rfind(L": ");
+    const std::wstring text = whole.text + (value == std::wstring::npos ? L"" : given.substr(value));
+    return CallWindowProcW(whole.libraryProcedure, label, message, wParam,
+                           reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+// The slider labels of the window, static controls beside the sliders: the
+// library shortens a label to a few bytes, which cuts a UTF-8 character, and
+// sets that again on every move, so each label is given its whole text
+// whenever its text is set; drawn in the label font.
+void keepWholeLabels(HWND window, const std::string& label)
+{
+    std::vector<HWND> statics;
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM found) -> BOOL {
+            char className[32] = {};
+            GetClassNameA(child, className, sizeof className);
+            if (lstrcmpiA(className, "Static") == 0)
+                reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&statics));
+    for (const HWND child : statics) {
+        if (sliderLabels.count(child))
+            continue;
+        sliderLabels[child] = {toUtf16(label), nullptr};
+        sliderLabels[child].libraryProcedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+            child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(keepWholeLabel)));
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont(child)), TRUE);
+        wchar_t shown[256] = {};
+        GetWindowTextW(child, shown, 256);
+        SendMessageW(child, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(shown));
+    }
+}
 }  // namespace
 
 std::string windowHandle(const std::string& title)
 {
-    return toGbk(title);
+    return toProcessCodePage(title);
 }
 
 void planWindows(cv::Size pictureSize)
 {
     const RECT area = screenWorkArea();
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    const cv::Size roomBesidePicture(MulDiv(roomBesidePictureAt96Dpi.width, dpi, 96),
+                                     MulDiv(roomBesidePictureAt96Dpi.height, dpi, 96));
     const cv::Size shown = shownPictureSize(
         pictureSize, cv::Size(area.right - area.left, area.bottom - area.top), roomBesidePicture);
     if (shown != pictureSize)
@@ -134,6 +230,7 @@ void openWindow(const std::string& title)
     // the library's own procedure would take it through the ANSI code page.
     const std::wstring wideTitle = toUtf16(title);
     DefWindowProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wideTitle.c_str()));
+    giveProgramIcon(window);
     openedWindows[handle] = window;
 }
 
@@ -151,9 +248,12 @@ void attachLevelTrackbar(const std::string& label, const std::string& title,
     // The library warns that a bound level cell is deprecated; the cell is
     // what the views read, so the warning is not for the user.
     withoutLibraryWarnings([&] {
-        cv::createTrackbar(toGbk(label), windowHandle(title), level, maximum, onChange,
-                           nullptr);
+        cv::createTrackbar(toProcessCodePage(label), windowHandle(title), level, maximum,
+                           onChange, nullptr);
     });
+    const auto opened = openedWindows.find(windowHandle(title));
+    if (opened != openedWindows.end())
+        keepWholeLabels(opened->second, label);
 }
 
 bool isTypedKey(int keyCode, char key)

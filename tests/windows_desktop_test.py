@@ -1,0 +1,251 @@
+"""The Windows build as a finished Windows program, under wine: the
+resources in edgescope.exe, the slider labels and icons on a western
+Windows, and the 2x2 grid at every DPI with the frames Windows draws."""
+
+import os
+import re
+import subprocess
+import tempfile
+import time
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+import cv2
+import numpy as np
+
+import windows_test
+import wine
+from harness import TITLES, XServer, have
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+EXAMPLES = os.path.join(ROOT, "examples")
+ICONS = os.path.join(ROOT, "packaging", "icons")
+PROBE = os.environ.get("WINDOW_PROBE_EXE", "")
+LABEL = "参数值："
+
+
+def project_version():
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as file:
+        return re.search(r"project\(edgescope VERSION ([0-9.]+)", file.read()).group(1)
+
+
+def debian_copyright():
+    """The copyright line of the Debian package's copyright file, for its own files."""
+    with open(os.path.join(ROOT, "packaging", "copyright")) as file:
+        return re.search(r"Files: \*\nCopyright: (.*)\n", file.read()).group(1)
+
+
+def resource(kind):
+    """The raw bytes of the exe's first resource of type `kind`."""
+    return subprocess.run(["wrestool", "-x", "--raw", f"--type={kind}", wine.PROGRAM],
+                          capture_output=True, check=True).stdout
+
+
+def version_strings(block):
+    """The StringFileInfo values of a VERSIONINFO resource, by name."""
+    text = block.decode("utf-16-le", errors="replace")
+    names = ("CompanyName", "FileDescription", "FileVersion", "InternalName", "LegalCopyright",
+             "OriginalFilename", "ProductName", "ProductVersion")
+    return {name: value for name, value in re.findall(
+        r"(" + "|".join(names) + r")\x00+([^\x00]+)\x00", text)}
+
+
+@unittest.skipUnless(have("wrestool"), "needs icoutils")
+class Resources(unittest.TestCase):
+    def test_the_exe_holds_a_manifest_an_icon_group_and_its_version(self):
+        listed = subprocess.run(["wrestool", "-l", wine.PROGRAM], capture_output=True,
+                                text=True, check=True).stdout
+        for kind in ("3", "14", "16", "24"):
+            self.assertIn(f"--type={kind} ", listed, f"resource type {kind}")
+
+    def test_the_manifest_declares_dpi_awareness_controls_systems_and_utf8(self):
+        manifest = ElementTree.fromstring(resource(24))
+        settings = {element.tag.rpartition("}")[2]: element.text.strip()
+                    for element in manifest.iter() if element.text and element.text.strip()}
+        self.assertEqual(settings["dpiAwareness"], "PerMonitorV2")
+        self.assertEqual(settings["dpiAware"], "true/pm")
+        self.assertEqual(settings["activeCodePage"], "UTF-8")
+        dependencies = [element.attrib for element in manifest.iter()
+                        if element.tag.endswith("assemblyIdentity")
+                        and element.attrib.get("name") == "Microsoft.Windows.Common-Controls"]
+        self.assertEqual([d["version"] for d in dependencies], ["6.0.0.0"])
+        systems = {element.attrib["Id"] for element in manifest.iter()
+                   if element.tag.endswith("supportedOS")}
+        self.assertEqual(systems, {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+                                   "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                                   "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+                                   "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
+
+    def test_the_version_resource_carries_the_projects_version(self):
+        strings = version_strings(resource(16))
+        version = project_version()
+        self.assertEqual(strings["FileVersion"], version)
+        self.assertEqual(strings["ProductVersion"], version)
+        self.assertEqual(strings["ProductName"], "edgescope")
+        self.assertEqual(strings["OriginalFilename"], "edgescope.exe")
+        self.assertIn("edge", strings["FileDescription"])
+        self.assertTrue(strings["LegalCopyright"].endswith(debian_copyright()),
+                        strings["LegalCopyright"])
+
+    def test_the_icon_has_every_size_from_16_to_256(self):
+        with tempfile.TemporaryDirectory() as folder:
+            subprocess.run(["wrestool", "-x", "--type=14", f"--output={folder}", wine.PROGRAM],
+                           check=True, capture_output=True)
+            (icon,) = os.listdir(folder)
+            sizes = subprocess.run(["identify", "-format", "%w %h\n", os.path.join(folder, icon)],
+                                   capture_output=True, text=True, check=True).stdout.split("\n")
+        self.assertEqual(sorted({line for line in sizes if line}, key=lambda s: int(s.split()[0])),
+                         [f"{n} {n}" for n in (16, 24, 32, 48, 64, 128, 256)])
+
+
+def probe(env):
+    """What window_probe.exe tells of the windows: [(kind, text, (l, t, r, b))]."""
+    lines = subprocess.run([wine.WINE, PROBE], env=env, capture_output=True, timeout=60,
+                           check=True).stdout.decode().splitlines()
+    found = []
+    for line in lines:
+        kind, text, rect = line.split("\t")
+        found.append((kind, text.replace("\\n", "\n"), tuple(map(int, rect.split(",")))))
+    return found
+
+
+def western_environment(x):
+    """A user's environment on an English Windows: code page 1252 without the manifest."""
+    folder = os.path.join(os.path.dirname(wine.PREFIX), "locales")
+    if not os.path.isdir(os.path.join(folder, "en_US.UTF-8")):
+        os.makedirs(folder, exist_ok=True)
+        subprocess.run(["localedef", "-i", "en_US", "-f", "UTF-8",
+                        os.path.join(folder, "en_US.UTF-8")], capture_output=True)
+    env = wine.environment(x)
+    env.update(LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8", LOCPATH=folder)
+    return env
+
+
+def net_wm_icons(x, window):
+    """The window's _NET_WM_ICON images, as BGR arrays by size."""
+    values = x.tool("xprop", "-notype", "-id", window, "32c", "_NET_WM_ICON").partition("=")[2]
+    numbers = [int(n) for n in values.replace(",", " ").split()]
+    icons = {}
+    while len(numbers) >= 2:
+        width, height = numbers[:2]
+        pixels = np.array(numbers[2:2 + width * height], np.uint32).reshape(height, width)
+        icons[width] = np.dstack([(pixels >> shift) & 0xFF for shift in (0, 8, 16)]) \
+            .astype(np.uint8)
+        numbers = numbers[2 + width * height:]
+    return icons
+
+
+@unittest.skipUnless(have("Xvfb", "openbox", "xprop", "import"),
+                     "needs Xvfb, openbox, x11-utils and ImageMagick")
+class Desktop(unittest.TestCase):
+    """The labels and icons as a zh_CN and an en_US user see them."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = XServer(1920, 1080)
+        cls.manager = subprocess.Popen(["openbox"], env=cls.x.env(),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.labels, cls.icons = {}, {}
+        for locale, env in (("zh_CN", wine.environment(cls.x)),
+                            ("en_US", western_environment(cls.x))):
+            process = subprocess.Popen([wine.WINE, wine.PROGRAM], cwd=EXAMPLES, env=env,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            try:
+                windows = cls.x.wait_for_windows(TITLES, timeout=60)
+                time.sleep(2)  # placed and drawn
+                shown = probe(env)
+                screen = cls.capture_screen()
+                cls.labels[locale] = [(text, screen[top:bottom, left:right])
+                                      for kind, text, (left, top, right, bottom) in shown
+                                      if kind == "static"]
+                cls.icons[locale] = {title: net_wm_icons(cls.x, window)
+                                     for title, window in windows.items()}
+            finally:
+                process.kill()
+                process.wait()
+                wine.wait_for_wineserver(env)
+
+    @classmethod
+    def capture_screen(cls):
+        png = subprocess.run(["import", "-window", "root", "png:-"], env=cls.x.env(),
+                             capture_output=True, timeout=20).stdout
+        return cv2.imdecode(np.frombuffer(png, np.uint8), cv2.IMREAD_COLOR)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.manager.terminate()
+        cls.manager.wait()
+        cls.x.close()
+
+    def test_the_slider_labels_read_back_whole_in_utf16_on_every_locale(self):
+        for locale, labels in self.labels.items():
+            with self.subTest(locale):
+                self.assertEqual([text for text, _ in labels], [LABEL + ": 1\n"] * 2)
+
+    def test_the_labels_are_drawn_alike_on_every_locale_with_their_glyphs(self):
+        """A font without the glyphs draws boxes under en_US only, so the two
+        locales' labels would differ."""
+        for (_, chinese), (_, western) in zip(self.labels["zh_CN"], self.labels["en_US"]):
+            self.assertEqual(chinese.shape, western.shape)
+            self.assertTrue(np.array_equal(chinese, western), "the en_US label differs")
+            ink = cv2.cvtColor(western, cv2.COLOR_BGR2GRAY) < 128
+            self.assertGreater(ink.sum(), 40, "no text drawn")
+
+    def test_every_window_carries_the_programs_icon(self):
+        for locale, icons in self.icons.items():
+            for title, images in icons.items():
+                with self.subTest(locale=locale, title=title):
+                    self.assertTrue(images, "no _NET_WM_ICON")
+                    for size, image in images.items():
+                        expected = cv2.imread(os.path.join(ICONS, f"edgescope-{size}.png"))
+                        self.assertIsNotNone(expected, f"an icon of {size} px")
+                        self.assertTrue(np.array_equal(image, expected), f"{size} px")
+
+
+def set_registry(key, name, kind, value):
+    env = wine.environment()
+    command = [wine.WINE, "reg", "add", key, "/v", name, "/f"]
+    if value is not None:
+        command += ["/t", kind, "/d", str(value)]
+    else:
+        command = [wine.WINE, "reg", "delete", key, "/v", name, "/f"]
+    subprocess.run(command, env=env, capture_output=True, timeout=60)
+    wine.wait_for_wineserver(env)
+
+
+class FramesWindowsDraws(windows_test.Layout):
+    """The grid at a DPI, with wine drawing each window's frame itself as
+    Windows does, instead of leaving it to the window manager, whose frame
+    no Windows program can see: the frames touch."""
+
+    dpi = 96
+    origin_slack = 0
+    gap_slack = 0
+
+    @classmethod
+    def setUpClass(cls):
+        wine.make_prefix()
+        set_registry(r"HKCU\Software\Wine\X11 Driver", "Decorated", "REG_SZ", "N")
+        set_registry(r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", cls.dpi)
+        super().setUpClass()
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        set_registry(r"HKCU\Software\Wine\X11 Driver", "Decorated", "REG_SZ", None)
+        set_registry(r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", 96)
+
+    def check_window_sizes(self, windows, picture_size):
+        pass  # the windows hold the frames wine draws, which grow with the DPI
+
+    def check_scaled(self, captures, views, size):
+        pass  # as in windows_test, where the captures hold the pictures alone
+
+
+class FramesWindowsDraws192(FramesWindowsDraws):
+    dpi = 192
+
+
+if __name__ == "__main__":
+    unittest.main()
