@@ -13,7 +13,8 @@
 // - in a Wayland session Qt prefers Wayland even where XWayland is there,
 //   and Wayland lets no program place its windows, so X is chosen first;
 // - its default window has a toolbar and a status bar, and its windows
-//   open wherever the window manager puts them, over one another.
+//   open wherever the window manager puts them, over one another;
+// - its windows carry no icon.
 #include "gui.h"
 
 #include "library_warnings.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGraphicsView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QObject>
@@ -332,6 +334,14 @@ std::string windowHandle(const std::string& title)
 void planWindows(cv::Size pictureSize)
 {
     cvInitSystem(0, nullptr);  // the library's Qt application, which knows the screen
+    // The program's icon on every window, and the menu entry that a Wayland
+    // compositor finds the icon through.
+    Q_INIT_RESOURCE(gui_qt);
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QString(":/icons/edgescope-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName("org.edgescope.edgescope");
     const QRect area = screenWorkArea();
     const cv::Size shown =
         shownPictureSize(pictureSize, cv::Size(area.width(), area.height()), roomBesidePicture);

@@ -183,6 +183,20 @@ class XServer:
         return (value["Absolute upper-left X"] - left, value["Absolute upper-left Y"] - top,
                 value["Width"] + left + right, value["Height"] + top + bottom)
 
+    def icons(self, window):
+        """The window's icons, _NET_WM_ICON, as BGR arrays by their width."""
+        values = self.tool("xprop", "-len", "4000000", "-notype", "-id", window, "32c",
+                           "_NET_WM_ICON")
+        numbers = [int(n) for n in values.partition("=")[2].replace(",", " ").split()]
+        icons = {}
+        while len(numbers) >= 2:
+            width, height = numbers[:2]
+            argb = np.array(numbers[2:2 + width * height], np.uint32).reshape(height, width)
+            icons[width] = np.dstack([(argb >> shift) & 0xFF for shift in (0, 8, 16)]) \
+                .astype(np.uint8)
+            numbers = numbers[2 + width * height:]
+        return icons
+
     def capture(self, window):
         """The window's pixels as a BGR array."""
         png = subprocess.run(["import", "-window", window, "png:-"], env=self.env(),

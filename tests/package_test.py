@@ -21,10 +21,19 @@ FILES = {
     "/usr/share/doc/edgescope/copyright",
     "/usr/share/edgescope/examples/1.jpg",
     "/usr/share/man/man1/edgescope.1.gz",
-}
+    "/usr/share/applications/org.edgescope.edgescope.desktop",
+    "/usr/share/metainfo/org.edgescope.edgescope.metainfo.xml",
+} | {f"/usr/share/icons/hicolor/{n}x{n}/apps/edgescope.png" for n in (16, 24, 32, 48, 64, 128, 256)}
+ICONS = os.path.join(ROOT, "packaging", "icons")
 
 # Informational tags that remain, each explained in the README.
 ACCEPTED_TAGS = {"binary-has-unneeded-section"}
+
+
+def desktop_entry(path):
+    """The keys of a desktop entry's [Desktop Entry] group."""
+    with open(path) as file:
+        return dict(line.rstrip("\n").split("=", 1) for line in file if "=" in line)
 
 
 def build_package(folder):
@@ -70,6 +79,35 @@ class Package(unittest.TestCase):
                         "libqt5widgets5 (>=", "libxcb1"):
             self.assertIn(library, depends)
 
+    def extract(self):
+        """The package's files, unpacked into a new folder."""
+        folder = tempfile.mkdtemp(prefix="edgescope-deb-files-")
+        subprocess.run(["dpkg-deb", "--extract", self.deb, folder], check=True)
+        return folder
+
+    @unittest.skipUnless(have("desktop-file-validate", "appstreamcli"),
+                         "needs desktop-file-utils and appstream")
+    def test_the_menu_entry_icon_and_metainfo_pass_their_validators(self):
+        files = self.extract()
+        entry = os.path.join(files, "usr/share/applications/org.edgescope.edgescope.desktop")
+        for command in (["desktop-file-validate", entry],
+                        ["appstreamcli", "validate", "--no-net", "--pedantic", os.path.join(
+                            files, "usr/share/metainfo/org.edgescope.edgescope.metainfo.xml")]):
+            with self.subTest(command[0]):
+                run = subprocess.run(command, capture_output=True, text=True)
+                self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                said = (run.stdout + run.stderr).replace("✔ Validation was successful.", "")
+                self.assertEqual(said.strip(), "")
+        fields = desktop_entry(entry)
+        self.assertEqual(fields["Terminal"], "true")
+        self.assertEqual(fields["Path"], "/usr/share/edgescope/examples")
+        self.assertEqual(fields["Icon"], "edgescope")
+        for size in (16, 24, 32, 48, 64, 128, 256):
+            with open(os.path.join(files, f"usr/share/icons/hicolor/{size}x{size}/apps/"
+                                          "edgescope.png"), "rb") as icon, \
+                    open(os.path.join(ICONS, f"edgescope-{size}.png"), "rb") as drawn:
+                self.assertEqual(icon.read(), drawn.read(), f"{size} px")
+
     @unittest.skipUnless(have("lintian"), "needs lintian")
     def test_lintian_finds_no_error_and_no_warning(self):
         run = subprocess.run(["lintian", "--info", "--display-info", "--pedantic", self.deb],
@@ -95,9 +133,11 @@ class Package(unittest.TestCase):
                                         text=True).stdout.strip(),
                          "/usr/share/man/man1/edgescope.1.gz")
 
+        # Started as the desktop starts it from its menu entry.
+        entry = desktop_entry("/usr/share/applications/org.edgescope.edgescope.desktop")
         x = XServer(width=1920, height=1080)
         self.addCleanup(x.close)
-        process = subprocess.Popen(["/usr/bin/edgescope"], cwd="/usr/share/edgescope/examples",
+        process = subprocess.Popen(entry["Exec"].split(), cwd=entry["Path"],
                                    env=x.env(), stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         try:

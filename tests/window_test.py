@@ -8,14 +8,18 @@ import time
 import unittest
 
 import cv2
+import numpy as np
 
 from harness import (BANNER, CANNY_TITLE, COLOUR_OFF, COLOUR_ON, PROGRAM, SCHARR_TITLE,
                      SOBEL_TITLE, SOURCE_TITLE, TITLES, TerminalRun, UnderX, XServer,
                      canny_view, have, photo_like_picture, picture_folder, scharr_view,
                      shows_exactly, sobel_view)
 
+ICONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging", "icons")
 
-@unittest.skipUnless(have("Xvfb", "xdotool", "import"), "needs Xvfb, xdotool and ImageMagick")
+
+@unittest.skipUnless(have("Xvfb", "xdotool", "xprop", "import"),
+                     "needs Xvfb, xdotool, x11-utils and ImageMagick")
 class Windows(UnderX, unittest.TestCase):
     expected_stdout = BANNER.encode()
     picture_size = (200, 140)
@@ -80,6 +84,17 @@ class Windows(UnderX, unittest.TestCase):
                 self.move_slider(title, key)
                 shown[title] = picture
                 self.expect_pictures(shown)
+
+    def test_every_window_carries_the_programs_icon(self):
+        self.start()
+        for title, window in self.windows.items():
+            icons = self.x.icons(window)
+            with self.subTest(title):
+                self.assertTrue(icons, "no icon")
+                for size, icon in icons.items():
+                    drawn = cv2.imread(os.path.join(ICONS, f"edgescope-{size}.png"))
+                    self.assertIsNotNone(drawn, f"an icon of {size} pixels")
+                    self.assertTrue(np.array_equal(icon, drawn), f"the {size}-pixel icon")
 
     def test_only_q_ends_the_program(self):
         self.start()

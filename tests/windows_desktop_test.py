@@ -1,6 +1,6 @@
 """The Windows build as a finished Windows program, under wine: the
-resources in edgescope.exe, the slider labels and icons on a western
-Windows, and the 2x2 grid at every DPI with the frames Windows draws."""
+resources in edgescope.exe, the slider labels on a western Windows, and the
+2x2 grid at 96 and 192 DPI with the frames Windows draws."""
 
 import os
 import re
@@ -19,7 +19,6 @@ from harness import TITLES, XServer, have
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 EXAMPLES = os.path.join(ROOT, "examples")
-ICONS = os.path.join(ROOT, "packaging", "icons")
 PROBE = os.environ.get("WINDOW_PROBE_EXE", "")
 LABEL = "参数值："
 
@@ -121,46 +120,30 @@ def western_environment(x):
     return env
 
 
-def net_wm_icons(x, window):
-    """The window's _NET_WM_ICON images, as BGR arrays by size."""
-    values = x.tool("xprop", "-notype", "-id", window, "32c", "_NET_WM_ICON").partition("=")[2]
-    numbers = [int(n) for n in values.replace(",", " ").split()]
-    icons = {}
-    while len(numbers) >= 2:
-        width, height = numbers[:2]
-        pixels = np.array(numbers[2:2 + width * height], np.uint32).reshape(height, width)
-        icons[width] = np.dstack([(pixels >> shift) & 0xFF for shift in (0, 8, 16)]) \
-            .astype(np.uint8)
-        numbers = numbers[2 + width * height:]
-    return icons
-
-
 @unittest.skipUnless(have("Xvfb", "openbox", "xprop", "import"),
                      "needs Xvfb, openbox, x11-utils and ImageMagick")
 class Desktop(unittest.TestCase):
-    """The labels and icons as a zh_CN and an en_US user see them."""
+    """The slider labels as a zh_CN and an en_US user see them."""
 
     @classmethod
     def setUpClass(cls):
         cls.x = XServer(1920, 1080)
         cls.manager = subprocess.Popen(["openbox"], env=cls.x.env(),
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        cls.labels, cls.icons = {}, {}
+        cls.labels = {}
         for locale, env in (("zh_CN", wine.environment(cls.x)),
                             ("en_US", western_environment(cls.x))):
             process = subprocess.Popen([wine.WINE, wine.PROGRAM], cwd=EXAMPLES, env=env,
                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
             try:
-                windows = cls.x.wait_for_windows(TITLES, timeout=60)
+                cls.x.wait_for_windows(TITLES, timeout=60)
                 time.sleep(2)  # placed and drawn
                 shown = probe(env)
                 screen = cls.capture_screen()
                 cls.labels[locale] = [(text, screen[top:bottom, left:right])
                                       for kind, text, (left, top, right, bottom) in shown
                                       if kind == "static"]
-                cls.icons[locale] = {title: net_wm_icons(cls.x, window)
-                                     for title, window in windows.items()}
             finally:
                 process.kill()
                 process.wait()
@@ -191,16 +174,6 @@ class Desktop(unittest.TestCase):
             self.assertTrue(np.array_equal(chinese, western), "the en_US label differs")
             ink = cv2.cvtColor(western, cv2.COLOR_BGR2GRAY) < 128
             self.assertGreater(ink.sum(), 40, "no text drawn")
-
-    def test_every_window_carries_the_programs_icon(self):
-        for locale, icons in self.icons.items():
-            for title, images in icons.items():
-                with self.subTest(locale=locale, title=title):
-                    self.assertTrue(images, "no _NET_WM_ICON")
-                    for size, image in images.items():
-                        expected = cv2.imread(os.path.join(ICONS, f"edgescope-{size}.png"))
-                        self.assertIsNotNone(expected, f"an icon of {size} px")
-                        self.assertTrue(np.array_equal(image, expected), f"{size} px")
 
 
 def set_registry(key, name, kind, value):
