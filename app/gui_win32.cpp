@@ -147,25 +147,18 @@ HFONT labelFont(HWND window)
     return font;
 }
 
-// The whole text of each slider label, and the procedure it had.
-struct SliderLabel {
-    std::wstring text;
-    WNDPROC libraryProcedure;
-};
-std::map<HWND, SliderLabel> sliderLabels;
-
-// Gives a slider label's new text its whole name in UTF-16, followed by the
-// library's ": value".
-LRESULT CALLBACK keepWholeLabel(HWND label, UINT message, WPARAM wParam, LPARAM lParam)
+// Gives a slider label's new text its whole name in UTF-16, `wholeName`,
+// followed by the library's ": value".
+LRESULT CALLBACK keepWholeLabel(HWND label, UINT message, WPARAM wParam, LPARAM lParam,
+                                UINT_PTR, DWORD_PTR wholeName)
 {
-    const SliderLabel& whole = sliderLabels[label];
     if (message != WM_SETTEXT || !lParam)
-        return CallWindowProcW(whole.libraryProcedure, label, message, wParam, lParam);
+        return DefSubclassProc(label, message, wParam, lParam);
     const std::wstring given = reinterpret_cast<const wchar_t*>(lParam);
     const std::size_t value = given.rfind(L": ");
-    const std::wstring text = whole.text + (value == std::wstring::npos ? L"" : given.substr(value));
-    return CallWindowProcW(whole.libraryProcedure, label, message, wParam,
-                           reinterpret_cast<LPARAM>(text.c_str()));
+    const std::wstring text = *reinterpret_cast<const std::wstring*>(wholeName) +
+                              (value == std::wstring::npos ? L"" : given.substr(value));
+    return DefSubclassProc(label, message, wParam, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 // The slider labels of the window, static controls beside the sliders: the
@@ -174,6 +167,7 @@ LRESULT CALLBACK keepWholeLabel(HWND label, UINT message, WPARAM wParam, LPARAM 
 // whenever its text is set; drawn in the label font.
 void keepWholeLabels(HWND window, const std::string& label)
 {
+    const UINT_PTR subclassId = 1;
     std::vector<HWND> statics;
     EnumChildWindows(
         window,
@@ -186,11 +180,11 @@ void keepWholeLabels(HWND window, const std::string& label)
         },
         reinterpret_cast<LPARAM>(&statics));
     for (const HWND child : statics) {
-        if (sliderLabels.count(child))
-            continue;
-        sliderLabels[child] = {toUtf16(label), nullptr};
-        sliderLabels[child].libraryProcedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-            child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(keepWholeLabel)));
+        // The label lives as long as the program, and so does its name; a
+        // second subclassing with the same procedure and id replaces the first.
+        const auto* wholeName = new std::wstring(toUtf16(label));
+        SetWindowSubclass(child, keepWholeLabel, subclassId,
+                          reinterpret_cast<DWORD_PTR>(wholeName));
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont(child)), TRUE);
         wchar_t shown[256] = {};
         GetWindowTextW(child, shown, 256);
