@@ -19,33 +19,37 @@ std::wstring toUtf16(const std::string& utf8Text)
     return text;
 }
 
-std::string toGbk(const std::string& utf8Text)
+namespace {
+
+// The text in `codePage`, converted with `flags`; `*lost` tells whether
+// the code page lacked any of its characters.
+std::string inCodePage(const std::string& utf8Text, UINT codePage, DWORD flags, BOOL* lost)
 {
     const std::wstring wide = toUtf16(utf8Text);
     if (wide.empty())
         return {};
     const int size = static_cast<int>(wide.size());
     const int length =
-        WideCharToMultiByte(gbkCodePage, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+        WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, nullptr, lost);
     std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(gbkCodePage, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
+    WideCharToMultiByte(codePage, flags, wide.data(), size, text.data(), length, nullptr,
+                        nullptr);
     return text;
+}
+
+}  // namespace
+
+std::string toGbk(const std::string& utf8Text)
+{
+    return inCodePage(utf8Text, gbkCodePage, 0, nullptr);
 }
 
 std::string toProcessCodePage(const std::string& utf8Text)
 {
     const UINT codePage = GetACP();
-    const std::wstring wide = toUtf16(utf8Text);
-    if (codePage == CP_UTF8 || wide.empty())
+    if (codePage == CP_UTF8)
         return utf8Text;
-    const int size = static_cast<int>(wide.size());
     BOOL lost = FALSE;
-    const int length = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), size,
-                                           nullptr, 0, nullptr, &lost);
-    if (lost || length <= 0)
-        return utf8Text;
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), size, text.data(), length,
-                        nullptr, nullptr);
-    return text;
+    const std::string text = inCodePage(utf8Text, codePage, WC_NO_BEST_FIT_CHARS, &lost);
+    return lost ? utf8Text : text;
 }

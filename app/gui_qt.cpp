@@ -338,8 +338,8 @@ void planWindows(cv::Size pictureSize)
     // compositor finds the icon through.
     Q_INIT_RESOURCE(gui_qt);
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QString(":/icons/edgescope-%1.png").arg(size));
+    for (const QString& file : QDir(":/icons").entryList())
+        icon.addFile(":/icons/" + file);
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName("org.edgescope.edgescope");
     const QRect area = screenWorkArea();

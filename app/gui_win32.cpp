@@ -94,27 +94,49 @@ RECT visibleFrame(HWND window)
     return frame;
 }
 
+// The window's child windows of the window class `className`.
+std::vector<HWND> childrenOfClass(HWND window, const char* className)
+{
+    struct Search {
+        const char* className;
+        std::vector<HWND> found;
+    } search{className, {}};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM searching) -> BOOL {
+            auto& wanted = *reinterpret_cast<Search*>(searching);
+            char name[32] = {};
+            GetClassNameA(child, name, sizeof name);
+            if (lstrcmpiA(name, wanted.className) == 0)
+                wanted.found.push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Dots per inch where the window is; the screen's for no window.
+int dpiOf(HWND window)
+{
+    const HDC context = GetDC(window);
+    const int dpi = GetDeviceCaps(context, LOGPIXELSY);
+    ReleaseDC(window, context);
+    return dpi;
+}
+
 // Fits the sliders of the window to its width, right of their labels.
 void fitSliders(HWND window)
 {
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM) -> BOOL {
-            char className[32] = {};
-            GetClassNameA(child, className, sizeof className);
-            if (lstrcmpiA(className, TRACKBAR_CLASSA) != 0)
-                return TRUE;
-            const HWND bar = GetParent(child);
-            RECT barArea{};
-            RECT slider{};
-            GetClientRect(bar, &barArea);
-            GetWindowRect(child, &slider);
-            MapWindowPoints(HWND_DESKTOP, bar, reinterpret_cast<POINT*>(&slider), 2);
-            MoveWindow(child, slider.left, slider.top, barArea.right - slider.left,
-                       slider.bottom - slider.top, TRUE);
-            return TRUE;
-        },
-        0);
+    for (const HWND slider : childrenOfClass(window, TRACKBAR_CLASSA)) {
+        const HWND bar = GetParent(slider);
+        RECT barArea{};
+        RECT place{};
+        GetClientRect(bar, &barArea);
+        GetWindowRect(slider, &place);
+        MapWindowPoints(HWND_DESKTOP, bar, reinterpret_cast<POINT*>(&place), 2);
+        MoveWindow(slider, place.left, place.top, barArea.right - place.left,
+                   place.bottom - place.top, TRUE);
+    }
 }
 
 // The program's icon, from the exe's resources, in the sizes the window's
@@ -136,9 +158,7 @@ void giveProgramIcon(HWND window)
 HFONT labelFont(HWND window)
 {
     static std::map<int, HFONT> fonts;
-    const HDC context = GetDC(window);
-    const int dpi = GetDeviceCaps(context, LOGPIXELSY);
-    ReleaseDC(window, context);
+    const int dpi = dpiOf(window);
     HFONT& font = fonts[dpi];
     if (!font)
         font = CreateFontW(-MulDiv(9, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
@@ -168,18 +188,7 @@ LRESULT CALLBACK keepWholeLabel(HWND label, UINT message, WPARAM wParam, LPARAM 
 void keepWholeLabels(HWND window, const std::string& label)
 {
     const UINT_PTR subclassId = 1;
-    std::vector<HWND> statics;
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM found) -> BOOL {
-            char className[32] = {};
-            GetClassNameA(child, className, sizeof className);
-            if (lstrcmpiA(className, "Static") == 0)
-                reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&statics));
-    for (const HWND child : statics) {
+    for (const HWND child : childrenOfClass(window, "Static")) {
         // The label lives as long as the program, and so does its name; a
         // second subclassing with the same procedure and id replaces the first.
         const auto* wholeName = new std::wstring(toUtf16(label));
@@ -201,9 +210,7 @@ std::string windowHandle(const std::string& title)
 void planWindows(cv::Size pictureSize)
 {
     const RECT area = screenWorkArea();
-    const HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    const int dpi = dpiOf(nullptr);
     const cv::Size roomBesidePicture(MulDiv(roomBesidePictureAt96Dpi.width, dpi, 96),
                                      MulDiv(roomBesidePictureAt96Dpi.height, dpi, 96));
     const cv::Size shown = shownPictureSize(

@@ -13,7 +13,8 @@ std::uint64_t memoryThereIs()
     struct sysinfo machine {};
     sysinfo(&machine);
     const std::uint64_t swap = static_cast<std::uint64_t>(machine.totalswap) * machine.mem_unit;
-    std::uint64_t available = static_cast<std::uint64_t>(machine.totalram) * machine.mem_unit + swap;
+    std::uint64_t available =
+        static_cast<std::uint64_t>(machine.totalram) * machine.mem_unit + swap;
     struct rlimit addressSpace {};
     if (getrlimit(RLIMIT_AS, &addressSpace) == 0 && addressSpace.rlim_cur != RLIM_INFINITY)
         available = std::min<std::uint64_t>(available, addressSpace.rlim_cur);

@@ -11,11 +11,10 @@ import unittest
 
 import numpy as np
 
-from harness import (BANNER, COLOUR_OFF, COLOUR_ON, LOAD_FAILURE, PROGRAM, TITLES, TerminalRun,
-                     XServer, base_environment, have, photo_like_picture, picture_folder,
-                     run_to_end)
+from harness import (BANNER, COLOUR_OFF, COLOUR_ON, EXAMPLES, LOAD_FAILURE, PROGRAM, TITLES,
+                     TerminalRun, XServer, base_environment, have, photo_like_picture,
+                     picture_folder, run_to_end)
 
-EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
 
 
 def wait_for_output(run, expected, timeout=20):

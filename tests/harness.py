@@ -2,6 +2,7 @@
 
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -14,6 +15,14 @@ import numpy as np
 
 PROGRAM = os.path.abspath(os.environ.get("EDGESCOPE") or os.path.join(
     os.path.dirname(__file__), "..", "build", "edgescope"))
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+EXAMPLES = os.path.join(ROOT, "examples")  # the bundled picture's folder
+ICONS = os.path.join(ROOT, "packaging", "icons")  # the drawn icon, edgescope-N.png
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)  # what desktops ask for
+with open(os.path.join(ROOT, "CMakeLists.txt")) as _project:
+    PROJECT_VERSION = re.search(r"project\(edgescope VERSION ([0-9.]+)",
+                                _project.read()).group(1)
 
 BANNER = ("\n\n\t嗯。运行成功，请调整滚动条观察图像效果~\n\n"
           "\t按下“q”键时，程序退出~!\n\n\n\t\t\t\t byTavrin")

@@ -9,11 +9,10 @@ import unittest
 
 import cv2
 
-from harness import (CANNY_TITLE, SCHARR_TITLE, SOBEL_TITLE, SOURCE_TITLE, TITLES, UnderX,
-                     XServer, canny_view, have, photo_like_picture, picture_folder,
+from harness import (CANNY_TITLE, EXAMPLES, SCHARR_TITLE, SOBEL_TITLE, SOURCE_TITLE, TITLES,
+                     UnderX, XServer, canny_view, have, photo_like_picture, picture_folder,
                      scharr_view, shows_exactly, sobel_view)
 
-EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
 SCREEN = (1920, 1080)
 GRID = ((SOURCE_TITLE, CANNY_TITLE), (SOBEL_TITLE, SCHARR_TITLE))
 

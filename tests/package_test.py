@@ -7,12 +7,9 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import SOURCE_TITLE, TITLES, XServer, have
+from harness import ICON_SIZES, ICONS, PROJECT_VERSION, SOURCE_TITLE, TITLES, XServer, have
 
 BUILD = os.environ.get("BUILD_PACKAGE", "")
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-VERSION = re.search(r"project\(edgescope VERSION ([0-9.]+)",
-                    open(os.path.join(ROOT, "CMakeLists.txt")).read()).group(1)
 
 FILES = {
     "/usr/bin/edgescope",
@@ -23,8 +20,7 @@ FILES = {
     "/usr/share/man/man1/edgescope.1.gz",
     "/usr/share/applications/org.edgescope.edgescope.desktop",
     "/usr/share/metainfo/org.edgescope.edgescope.metainfo.xml",
-} | {f"/usr/share/icons/hicolor/{n}x{n}/apps/edgescope.png" for n in (16, 24, 32, 48, 64, 128, 256)}
-ICONS = os.path.join(ROOT, "packaging", "icons")
+} | {f"/usr/share/icons/hicolor/{n}x{n}/apps/edgescope.png" for n in ICON_SIZES}
 
 # Informational tags that remain, each explained in the README.
 ACCEPTED_TAGS = {"binary-has-unneeded-section"}
@@ -39,7 +35,7 @@ def desktop_entry(path):
 def build_package(folder):
     subprocess.run(["cpack", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-B", folder],
                    check=True, capture_output=True, timeout=300)
-    return os.path.join(folder, f"edgescope_{VERSION}_amd64.deb")
+    return os.path.join(folder, f"edgescope_{PROJECT_VERSION}_amd64.deb")
 
 
 @unittest.skipUnless(os.path.isfile(os.path.join(BUILD, "CPackConfig.cmake")),
@@ -66,7 +62,7 @@ class Package(unittest.TestCase):
     def test_control_fields(self):
         fields = dict(re.findall(r"^(\S+): (.*)$", self.dpkg_deb("--field"), re.M))
         self.assertEqual(fields["Package"], "edgescope")
-        self.assertEqual(fields["Version"], VERSION)
+        self.assertEqual(fields["Version"], PROJECT_VERSION)
         self.assertEqual(fields["Architecture"], "amd64")
         self.assertEqual(fields["Section"], "graphics")
         self.assertEqual(fields["Recommends"], "fonts-wqy-microhei")
@@ -102,7 +98,7 @@ class Package(unittest.TestCase):
         self.assertEqual(fields["Terminal"], "true")
         self.assertEqual(fields["Path"], "/usr/share/edgescope/examples")
         self.assertEqual(fields["Icon"], "edgescope")
-        for size in (16, 24, 32, 48, 64, 128, 256):
+        for size in ICON_SIZES:
             with open(os.path.join(files, f"usr/share/icons/hicolor/{size}x{size}/apps/"
                                           "edgescope.png"), "rb") as icon, \
                     open(os.path.join(ICONS, f"edgescope-{size}.png"), "rb") as drawn:

@@ -11,10 +11,9 @@ import time
 import unittest
 
 import layout_test
-from harness import (COLOUR_OFF, COLOUR_ON, TITLES, TerminalRun, base_environment, have,
-                     runtime_dir)
+from harness import (COLOUR_OFF, COLOUR_ON, EXAMPLES, TITLES, TerminalRun, base_environment,
+                     have, runtime_dir)
 
-EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
 
 
 class Weston:

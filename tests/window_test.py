@@ -10,12 +10,11 @@ import unittest
 import cv2
 import numpy as np
 
-from harness import (BANNER, CANNY_TITLE, COLOUR_OFF, COLOUR_ON, PROGRAM, SCHARR_TITLE,
-                     SOBEL_TITLE, SOURCE_TITLE, TITLES, TerminalRun, UnderX, XServer,
-                     canny_view, have, photo_like_picture, picture_folder, scharr_view,
-                     shows_exactly, sobel_view)
+from harness import (BANNER, CANNY_TITLE, COLOUR_OFF, COLOUR_ON, ICONS, PROGRAM, SCHARR_TITLE,
+                     SOBEL_TITLE, SOURCE_TITLE, TITLES, TerminalRun, UnderX, XServer, canny_view,
+                     have, photo_like_picture, picture_folder, scharr_view, shows_exactly,
+                     sobel_view)
 
-ICONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging", "icons")
 
 
 @unittest.skipUnless(have("Xvfb", "xdotool", "xprop", "import"),

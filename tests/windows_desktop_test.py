@@ -15,17 +15,10 @@ import numpy as np
 
 import windows_test
 import wine
-from harness import TITLES, XServer, have
+from harness import EXAMPLES, ICON_SIZES, PROJECT_VERSION, ROOT, TITLES, XServer, have
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-EXAMPLES = os.path.join(ROOT, "examples")
 PROBE = os.environ.get("WINDOW_PROBE_EXE", "")
 LABEL = "参数值："
-
-
-def project_version():
-    with open(os.path.join(ROOT, "CMakeLists.txt")) as file:
-        return re.search(r"project\(edgescope VERSION ([0-9.]+)", file.read()).group(1)
 
 
 def debian_copyright():
@@ -77,7 +70,7 @@ class Resources(unittest.TestCase):
 
     def test_the_version_resource_carries_the_projects_version(self):
         strings = version_strings(resource(16))
-        version = project_version()
+        version = PROJECT_VERSION
         self.assertEqual(strings["FileVersion"], version)
         self.assertEqual(strings["ProductVersion"], version)
         self.assertEqual(strings["ProductName"], "edgescope")
@@ -94,7 +87,7 @@ class Resources(unittest.TestCase):
             sizes = subprocess.run(["identify", "-format", "%w %h\n", os.path.join(folder, icon)],
                                    capture_output=True, text=True, check=True).stdout.split("\n")
         self.assertEqual(sorted({line for line in sizes if line}, key=lambda s: int(s.split()[0])),
-                         [f"{n} {n}" for n in (16, 24, 32, 48, 64, 128, 256)])
+                         [f"{n} {n}" for n in ICON_SIZES])
 
 
 def probe(env):
@@ -110,13 +103,8 @@ def probe(env):
 
 def western_environment(x):
     """A user's environment on an English Windows: code page 1252 without the manifest."""
-    folder = os.path.join(os.path.dirname(wine.PREFIX), "locales")
-    if not os.path.isdir(os.path.join(folder, "en_US.UTF-8")):
-        os.makedirs(folder, exist_ok=True)
-        subprocess.run(["localedef", "-i", "en_US", "-f", "UTF-8",
-                        os.path.join(folder, "en_US.UTF-8")], capture_output=True)
     env = wine.environment(x)
-    env.update(LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8", LOCPATH=folder)
+    env.update(LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8", LOCPATH=wine.locales("en_US"))
     return env
 
 

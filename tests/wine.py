@@ -28,14 +28,14 @@ BANNER_BYTES = windows_text(BANNER)
 LOAD_FAILURE_BYTES = windows_text(LOAD_FAILURE)
 
 
-def chinese_locale():
-    """A folder holding the zh_CN.UTF-8 locale, from which wine takes the
-    code page 936; made once beside the prefix."""
+def locales(name):
+    """A folder holding the UTF-8 locale `name` (zh_CN, from which wine takes
+    the code page 936, or en_US); made once beside the prefix."""
     folder = os.path.join(os.path.dirname(PREFIX), "locales")
-    if not os.path.isdir(os.path.join(folder, "zh_CN.UTF-8")):
+    if not os.path.isdir(os.path.join(folder, f"{name}.UTF-8")):
         os.makedirs(folder, exist_ok=True)
-        subprocess.run(["localedef", "-i", "zh_CN", "-f", "UTF-8",
-                        os.path.join(folder, "zh_CN.UTF-8")], capture_output=True)
+        subprocess.run(["localedef", "-i", name, "-f", "UTF-8",
+                        os.path.join(folder, f"{name}.UTF-8")], capture_output=True)
     return folder
 
 
@@ -44,7 +44,7 @@ def environment(x=None):
     env = x.env() if x else {key: value for key, value in os.environ.items()
                              if key != "DISPLAY"}
     env.update(WINEPREFIX=PREFIX, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
-               LANG="zh_CN.UTF-8", LC_ALL="zh_CN.UTF-8", LOCPATH=chinese_locale())
+               LANG="zh_CN.UTF-8", LC_ALL="zh_CN.UTF-8", LOCPATH=locales("zh_CN"))
     return env
 
 
