@@ -12,18 +12,25 @@
 // one name per title.
 std::string windowHandle(const std::string& title);
 
-// Sizes the windows for pictures of `pictureSize`, before the first opens.
-// Windows hold their picture and slider and nothing else, 1:1; when a 2x2
-// grid of such windows would not fit the screen's work area, they show the
-// picture scaled down to fit a quarter of it instead (the mouse wheel still
-// zooms in to 1:1). Without a plan, windows are 1:1.
-void planWindows(cv::Size pictureSize);
+// Sizes the windows for pictures of `pictureSize`, before the first opens,
+// and returns the size of the image that each window shows: the picture's
+// own when a 2x2 grid of windows holding it and a slider fits the screen's
+// work area, otherwise the picture's scaled to fit a quarter of it.
+cv::Size planWindows(cv::Size pictureSize);
 
-// Opens a window that shows `title` as its title, sized as planned.
+// Opens a window that shows `title` as its title, unless it is open. It
+// takes the size of the first image it shows and keeps it.
 void openWindow(const std::string& title);
 
-// Shows `image` in the window with this title, opening it first if needed.
-void showInWindow(const std::string& title, const cv::Mat& image);
+// Shows `image` as it is in the window with this title, opening it first if
+// needed.
+void showWindowImage(const std::string& title, const cv::Mat& image);
+
+// Hands the mouse's events in the window with this title to `onMouse`, in
+// the window library's terms, at positions in the image it shows: the left
+// button's press, move, release and double click, and the vertical wheel.
+// The library's own response to them, if any, is turned off.
+void attachMouse(const std::string& title, cv::MouseCallback onMouse);
 
 // Places the four open windows once, by their outer frames, in a 2x2 grid
 // at the top left of the screen's work area: `titles` in reading order.

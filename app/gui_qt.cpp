@@ -14,6 +14,9 @@
 //   and Wayland lets no program place its windows, so X is chosen first;
 // - its default window has a toolbar and a status bar, and its windows
 //   open wherever the window manager puts them, over one another;
+// - its view zooms on the wheel and pans on drags, each window on its own,
+//   and its key shortcuts zoom, pan and save, so the mouse's events in a
+//   window are taken from the view and the shortcuts are turned off;
 // - its windows carry no icon.
 #include "gui.h"
 
@@ -28,10 +31,12 @@
 #include <QGraphicsView>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QLayout>
+#include <QMouseEvent>
 #include <QObject>
 #include <QScreen>
+#include <QShortcut>
 #include <QString>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -41,6 +46,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <set>
 #include <thread>
@@ -68,15 +74,60 @@ protected:
 
 TypedTextRecorder typedTextRecorder;
 
+// Hands the mouse's events in each window's picture to that window's
+// callback, in the window library's terms, and keeps them from the view.
+class MouseForwarder : public QObject {
+public:
+    std::map<QObject*, cv::MouseCallback> callbacks;  // by the picture's widget
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto callback = callbacks.find(watched);
+        if (callback == callbacks.end())
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::Wheel) {
+            const auto* wheel = static_cast<QWheelEvent*>(event);
+            const QPoint at = wheel->position().toPoint();
+            callback->second(cv::EVENT_MOUSEWHEEL, at.x(), at.y(), wheel->angleDelta().y() * 65536,
+                             nullptr);
+            return true;
+        }
+        int libraryEvent = -1;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            libraryEvent = cv::EVENT_LBUTTONDOWN;
+            break;
+        case QEvent::MouseMove:
+            libraryEvent = cv::EVENT_MOUSEMOVE;
+            break;
+        case QEvent::MouseButtonRelease:
+            libraryEvent = cv::EVENT_LBUTTONUP;
+            break;
+        case QEvent::MouseButtonDblClick:
+            libraryEvent = cv::EVENT_LBUTTONDBLCLK;
+            break;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool left = mouse->button() == Qt::LeftButton;
+        if (left || libraryEvent == cv::EVENT_MOUSEMOVE)
+            callback->second(libraryEvent, mouse->pos().x(), mouse->pos().y(),
+                             (mouse->buttons() & Qt::LeftButton) ? cv::EVENT_FLAG_LBUTTON : 0,
+                             nullptr);
+        return true;
+    }
+};
+
+MouseForwarder mouseForwarder;
+
 // Room allowed beside a picture when deciding whether 1:1 windows fit: the
 // window manager's frame with its title bar, and the slider's strip.
 const cv::Size roomBesidePicture(16, 48 + 40);
 
 // How long the window manager may take to frame a new window.
 const int framingTimeoutMs = 2000;
-
-// The size at which windows show their picture; invalid while they show it 1:1.
-QSize scaledPictureSize;
 
 std::set<std::string> openedHandles;
 
@@ -331,7 +382,7 @@ std::string windowHandle(const std::string& title)
     return handle;
 }
 
-void planWindows(cv::Size pictureSize)
+cv::Size planWindows(cv::Size pictureSize)
 {
     cvInitSystem(0, nullptr);  // the library's Qt application, which knows the screen
     // The program's icon on every window, and the menu entry that a Wayland
@@ -343,25 +394,25 @@ void planWindows(cv::Size pictureSize)
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName("org.edgescope.edgescope");
     const QRect area = screenWorkArea();
-    const cv::Size shown =
-        shownPictureSize(pictureSize, cv::Size(area.width(), area.height()), roomBesidePicture);
-    if (shown != pictureSize)
-        scaledPictureSize = QSize(shown.width, shown.height);
+    return shownPictureSize(pictureSize, cv::Size(area.width(), area.height()),
+                            roomBesidePicture);
 }
 
 void openWindow(const std::string& title)
 {
     const std::string handle = windowHandle(title);
-    const int sizing =
-        scaledPictureSize.isValid() ? cv::WINDOW_NORMAL | cv::WINDOW_KEEPRATIO
-                                    : cv::WINDOW_AUTOSIZE;
-    cv::namedWindow(handle, sizing | cv::WINDOW_GUI_NORMAL);
+    if (openedHandles.count(handle))
+        return;
+    cv::namedWindow(handle, cv::WINDOW_AUTOSIZE | cv::WINDOW_GUI_NORMAL);
     cv::setWindowTitle(handle, title);
     openedHandles.insert(handle);
     recordTypedText();
+    if (QWidget* window = windowWithTitle(title))
+        for (QShortcut* shortcut : window->findChildren<QShortcut*>())
+            shortcut->setEnabled(false);
 }
 
-void showInWindow(const std::string& title, const cv::Mat& image)
+void showWindowImage(const std::string& title, const cv::Mat& image)
 {
     const std::string handle = windowHandle(title);
     if (!openedHandles.count(handle))
@@ -375,14 +426,6 @@ void tileWindows(const std::array<std::string, 4>& titles)
     for (std::size_t i = 0; i < titles.size(); ++i)
         if (!(windows[i] = windowWithTitle(titles[i])))
             return;
-
-    if (scaledPictureSize.isValid())
-        for (QWidget* window : windows) {
-            // What the window holds beside its picture keeps its size.
-            const QWidget* view = window->findChild<QGraphicsView*>();
-            window->resize(window->layout()->sizeHint() - view->sizeHint() +
-                           scaledPictureSize);
-        }
 
     // A frame's size is known once the window manager has framed and mapped
     // the window.
@@ -406,6 +449,16 @@ void tileWindows(const std::array<std::string, 4>& titles)
     // On X the same grid again, to the device pixel.
     if (QGuiApplication::platformName() == "xcb")
         tileNativeFrames(windows);
+}
+
+void attachMouse(const std::string& title, cv::MouseCallback onMouse)
+{
+    QWidget* window = windowWithTitle(title);
+    const QGraphicsView* view = window ? window->findChild<QGraphicsView*>() : nullptr;
+    if (!view)
+        return;
+    mouseForwarder.callbacks[view->viewport()] = onMouse;
+    view->viewport()->installEventFilter(&mouseForwarder);
 }
 
 void attachLevelTrackbar(const std::string& label, const std::string& title,

@@ -18,6 +18,8 @@
 // - a slider keeps the width of its window before the window's first
 //   picture, so it can reach past the window's edge, out of the mouse's way;
 // - its windows open where they were last closed, over one another;
+// - it gives the wheel's position relative to the whole window, slider
+//   strip included, so the position is taken again from the picture;
 // - it destroys its windows when the program exits, which can hang there
 //   (seen under wine), so at exit they are left to vanish with the process.
 #include "gui.h"
@@ -47,9 +49,6 @@ const DWORD idleSleepMs = 100;
 
 // The exe's icon resource.
 const WORD programIconId = 1;
-
-// The size at which windows show their picture; empty while they show it 1:1.
-cv::Size scaledPictureSize;
 
 // The outer window of each window opened, by handle.
 std::map<std::string, HWND> openedWindows;
@@ -207,22 +206,23 @@ std::string windowHandle(const std::string& title)
     return toProcessCodePage(title);
 }
 
-void planWindows(cv::Size pictureSize)
+cv::Size planWindows(cv::Size pictureSize)
 {
     const RECT area = screenWorkArea();
     const int dpi = dpiOf(nullptr);
     const cv::Size roomBesidePicture(MulDiv(roomBesidePictureAt96Dpi.width, dpi, 96),
                                      MulDiv(roomBesidePictureAt96Dpi.height, dpi, 96));
-    const cv::Size shown = shownPictureSize(
-        pictureSize, cv::Size(area.right - area.left, area.bottom - area.top), roomBesidePicture);
-    if (shown != pictureSize)
-        scaledPictureSize = shown;
+    return shownPictureSize(pictureSize,
+                            cv::Size(area.right - area.left, area.bottom - area.top),
+                            roomBesidePicture);
 }
 
 void openWindow(const std::string& title)
 {
     const std::string handle = windowHandle(title);
-    cv::namedWindow(handle, scaledPictureSize.empty() ? cv::WINDOW_AUTOSIZE : cv::WINDOW_NORMAL);
+    if (openedWindows.count(handle))
+        return;
+    cv::namedWindow(handle, cv::WINDOW_AUTOSIZE);
     const HWND picture = static_cast<HWND>(cvGetWindowHandle(handle.c_str()));
     const HWND window = GetAncestor(picture, GA_ROOT);
     keepAtExit(picture);
@@ -235,12 +235,38 @@ void openWindow(const std::string& title)
     openedWindows[handle] = window;
 }
 
-void showInWindow(const std::string& title, const cv::Mat& image)
+void showWindowImage(const std::string& title, const cv::Mat& image)
 {
     const std::string handle = windowHandle(title);
     if (!openedWindows.count(handle))
         openWindow(title);
     cv::imshow(handle, image);
+}
+
+void attachMouse(const std::string& title, cv::MouseCallback onMouse)
+{
+    const std::string handle = windowHandle(title);
+    // The picture's window and the callback, for as long as the program runs.
+    struct Forward {
+        HWND picture;
+        cv::MouseCallback onMouse;
+    };
+    auto* forward = new Forward{static_cast<HWND>(cvGetWindowHandle(handle.c_str())), onMouse};
+    cv::setMouseCallback(
+        handle,
+        [](int event, int x, int y, int flags, void* forwarding) {
+            const auto& to = *static_cast<const Forward*>(forwarding);
+            if (event == cv::EVENT_MOUSEWHEEL) {
+                // Where the cursor was when the wheel turned.
+                const DWORD at = GetMessagePos();
+                POINT cursor{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+                ScreenToClient(to.picture, &cursor);
+                x = cursor.x;
+                y = cursor.y;
+            }
+            to.onMouse(event, x, y, flags, nullptr);
+        },
+        forward);
 }
 
 void attachLevelTrackbar(const std::string& label, const std::string& title,
@@ -291,9 +317,6 @@ void tileWindows(const std::array<std::string, 4>& titles)
         windows[i] = opened->second;
     }
 
-    if (!scaledPictureSize.empty())
-        for (const std::string& title : titles)
-            cv::resizeWindow(windowHandle(title), scaledPictureSize);
     for (const HWND window : windows)
         fitSliders(window);
 

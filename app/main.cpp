@@ -1,6 +1,7 @@
 // edgescope: the picture "1.jpg" beside its Canny, Sobel and Scharr views,
 // with a slider each for the Canny threshold and the Sobel aperture.
 #include "console.h"
+#include "display.h"
 #include "gui.h"
 #include "library_warnings.h"
 #include "memory.h"
@@ -98,7 +99,7 @@ int main()
         return 1;
     }
 
-    planWindows(srcImage.size());
+    planDisplay(srcImage.size());
     openWindow(sourceWindowTitle);
     showInWindow(sourceWindowTitle, srcImage);
     resultImage.create(srcImage.rows, srcImage.cols, srcImage.type());

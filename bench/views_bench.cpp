@@ -5,6 +5,7 @@
 //
 // With --pictures, the pictures are also written to DIR as WxH.png so that
 // other programs can be timed on the same pixels.
+#include "app/display.h"
 #include "app/gui.h"
 #include "app/workspace.h"
 #include "tests/fixtures.h"

@@ -115,6 +115,77 @@ def scharr_view(source):
                          cv2.Scharr(source, cv2.CV_16S, 0, 1))
 
 
+# ---- What a window shows: its own implementation of the mapping ----
+
+ZOOM_PER_STEP = 1.25
+LARGEST_ZOOM = 32.0
+
+
+def kept_in_picture(origin, scale, picture, window):
+    """(origin, scale) with the window on the picture, or the picture centred
+    along an axis where the window holds more than all of it."""
+    kept = []
+    for o, length, window_length in zip(origin, picture, window):
+        extent = window_length / scale
+        kept.append((length - extent) / 2 if extent >= length
+                    else min(max(o, 0.0), length - extent))
+    return tuple(kept), scale
+
+
+def whole_picture(picture, window):
+    scale = min(window[0] / picture[0], window[1] / picture[1])
+    return kept_in_picture((0.0, 0.0), scale, picture, window)
+
+
+def zoomed(region, picture, window, at, steps):
+    """`steps` wheel steps about window pixel `at`, whose centre keeps its point."""
+    origin, scale = region
+    smallest = whole_picture(picture, window)[1]
+    largest = max(LARGEST_ZOOM, smallest)
+    new = scale
+    for _ in range(steps):
+        new = min(new * ZOOM_PER_STEP, largest)
+    for _ in range(-steps):
+        new = max(new / ZOOM_PER_STEP, smallest)
+    held = [o + (a + 0.5) / scale for o, a in zip(origin, at)]
+    return kept_in_picture(tuple(h - (a + 0.5) / new for h, a in zip(held, at)), new,
+                           picture, window)
+
+
+def panned(region, picture, window, drag):
+    origin, scale = region
+    return kept_in_picture(tuple(o - d / scale for o, d in zip(origin, drag)), scale,
+                           picture, window)
+
+
+def shown_region(view, region, window, edges=False):
+    """The window's image of `view`: at a scale of 1 or more the pixel under
+    each window pixel's centre; below, the rounded mean of the pixels whose
+    centres fall in each window pixel, only the non-black ones for `edges`."""
+    (ox, oy), scale = region
+    width, height = window
+    rows, columns = view.shape[:2]
+    shown = np.zeros((height, width, 3), np.uint8)
+    if scale >= 1:
+        i = np.floor(ox + (np.arange(width) + 0.5) / scale).astype(np.int64)
+        j = np.floor(oy + (np.arange(height) + 0.5) / scale).astype(np.int64)
+        inside = (j >= 0) & (j < rows), (i >= 0) & (i < columns)
+        shown[np.ix_(*inside)] = view[np.ix_(j[inside[0]], i[inside[1]])]
+        return shown
+    u = np.floor((np.arange(columns) + 0.5 - ox) * scale).astype(np.int64)
+    v = np.floor((np.arange(rows) + 0.5 - oy) * scale).astype(np.int64)
+    valid = ((v >= 0) & (v < height))[:, None] & ((u >= 0) & (u < width))[None, :]
+    index = (v[:, None] * width + u[None, :])
+    weight = valid & (view.any(axis=2) if edges else True)
+    counts = np.bincount(index[weight], minlength=width * height).astype(np.int64)
+    for channel in range(3):
+        sums = np.bincount(index[weight], weights=view[..., channel][weight],
+                           minlength=width * height).astype(np.int64)
+        means = np.where(counts > 0, (sums + counts // 2) // np.maximum(counts, 1), 0)
+        shown[..., channel] = means.reshape(height, width)
+    return shown
+
+
 # ---- A private X server ----
 
 class XServer:
@@ -227,16 +298,21 @@ class UnderX:
         self.x.tool("xdotool", "windowfocus", "--sync", window)
 
 
-def shows_exactly(capture, expected):
-    """Whether `expected` appears in `capture` pixel for pixel."""
+def found_at(capture, expected):
+    """Where `expected` appears in `capture` pixel for pixel, or None."""
     if capture is None or capture.shape[0] < expected.shape[0] or \
             capture.shape[1] < expected.shape[1]:
-        return False
+        return None
     scores = cv2.matchTemplate(capture.astype(np.float32), expected.astype(np.float32),
                                cv2.TM_SQDIFF)
     _, _, (x, y), _ = cv2.minMaxLoc(scores)
     h, w = expected.shape[:2]
-    return np.array_equal(capture[y:y + h, x:x + w], expected)
+    return (x, y) if np.array_equal(capture[y:y + h, x:x + w], expected) else None
+
+
+def shows_exactly(capture, expected):
+    """Whether `expected` appears in `capture` pixel for pixel."""
+    return found_at(capture, expected) is not None
 
 
 # ---- The program on a pseudo-terminal ----

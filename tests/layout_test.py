@@ -11,7 +11,7 @@ import cv2
 
 from harness import (CANNY_TITLE, EXAMPLES, SCHARR_TITLE, SOBEL_TITLE, SOURCE_TITLE, TITLES,
                      UnderX, XServer, canny_view, have, photo_like_picture, picture_folder,
-                     scharr_view, shows_exactly, sobel_view)
+                     scharr_view, shown_region, shows_exactly, sobel_view, whole_picture)
 
 SCREEN = (1920, 1080)
 GRID = ((SOURCE_TITLE, CANNY_TITLE), (SOBEL_TITLE, SCHARR_TITLE))
@@ -32,14 +32,15 @@ class Layout(UnderX, unittest.TestCase):
     screen_dpi = None  # the desktop's font resolution, Xft.dpi, where one is set
 
     def check_scaled(self, captures, views, size):
-        """Each window's capture shows its view scaled to `size`: Qt samples
-        the nearest pixel at each pixel's centre, as OpenCV's exact
-        nearest-neighbour resize does, so pixel for pixel."""
+        """Each window's capture shows its whole view reduced to `size`, pixel
+        for pixel: by the mean, and the Canny view by the mean of its edges."""
+        picture = views[SOURCE_TITLE].shape[1::-1]
         for title, view in views.items():
             with self.subTest(title):
-                expected = cv2.resize(view, size, interpolation=cv2.INTER_NEAREST_EXACT)
+                expected = shown_region(view, whole_picture(picture, size), size,
+                                        edges=title == CANNY_TITLE)
                 self.assertTrue(shows_exactly(captures[title], expected),
-                                "not the view, scaled")
+                                "not the view, reduced")
 
     @classmethod
     def setUpClass(cls):

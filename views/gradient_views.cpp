@@ -1,8 +1,8 @@
 #include "views.h"
 
-#include "tiles.h"
+#include "app/tiles.h"
 
-#include "app/gui.h"
+#include "app/display.h"
 #include "app/workspace.h"
 
 #include <opencv2/imgproc.hpp>

@@ -1,0 +1,137 @@
+#include "display.h"
+
+#include "gui.h"
+#include "shown_region.h"
+#include "tiles.h"
+#include "workspace.h"
+
+#include <opencv2/highgui.hpp>
+
+#include <vector>
+
+namespace {
+
+struct Window {
+    std::string title;
+    Summary summary;
+    cv::Mat view;   // full size, the picture's
+    cv::Mat shown;  // the window's size
+};
+
+std::vector<Window> windows;
+
+cv::Size pictureSize;
+cv::Size plannedWindowSize;  // empty without a plan
+cv::Size windowSize;
+ShownRegion startRegion{{0, 0}, 1};
+ShownRegion region{{0, 0}, 1};
+
+// The mouse: wheel turns not yet a whole step, and the drag under way.
+const int wheelStep = 120;  // the window system's delta for one notch
+int wheelTurned = 0;
+bool dragging = false;
+cv::Point pressedAt;
+ShownRegion regionAtPress;
+
+void draw(Window& window)
+{
+    window.shown.create(windowSize, CV_8UC3);
+    drawRegion(window.view, region, window.summary, window.shown);
+    showWindowImage(window.title, window.shown);
+}
+
+void showRegion(const ShownRegion& next)
+{
+    if (next.origin == region.origin && next.scale == region.scale)
+        return;
+    region = next;
+    for (Window& window : windows)
+        draw(window);
+}
+
+void onMouse(int event, int x, int y, int flags, void*)
+{
+    switch (event) {
+    case cv::EVENT_MOUSEWHEEL:
+        wheelTurned += cv::getMouseWheelDelta(flags);
+        if (wheelTurned / wheelStep != 0) {
+            const int steps = wheelTurned / wheelStep;
+            wheelTurned -= steps * wheelStep;
+            showRegion(zoomedRegion(region, pictureSize, windowSize, {x, y}, steps));
+        }
+        break;
+    case cv::EVENT_LBUTTONDOWN:
+        dragging = true;
+        pressedAt = {x, y};
+        regionAtPress = region;
+        break;
+    case cv::EVENT_MOUSEMOVE:
+        if (dragging && (flags & cv::EVENT_FLAG_LBUTTON))
+            showRegion(pannedRegion(regionAtPress, pictureSize, windowSize,
+                                    cv::Point(x, y) - pressedAt));
+        break;
+    case cv::EVENT_LBUTTONUP:
+        dragging = false;
+        break;
+    case cv::EVENT_LBUTTONDBLCLK:
+        dragging = false;
+        showRegion(startRegion);
+        break;
+    default:
+        break;
+    }
+}
+
+// A new picture starts over: the region, and the windows that showed the last.
+void startPicture(cv::Size size)
+{
+    pictureSize = size;
+    windowSize = plannedWindowSize.empty() ? size : plannedWindowSize;
+    startRegion = wholePicture(pictureSize, windowSize);
+    region = startRegion;
+    dragging = false;
+    for (Window& window : windows)
+        window.view.release();
+}
+
+// Views render into resultImage, which the next render overwrites.
+void keep(const cv::Mat& view, cv::Mat& kept)
+{
+    if (view.data != resultImage.data) {
+        kept = view;
+        return;
+    }
+    if (kept.u && kept.u->refcount > 1)
+        kept.release();  // a buffer of its own, not one it shares
+    kept.create(view.size(), view.type());
+    forEachTile(view.size(), [&](const cv::Rect& tile) {
+        cv::Mat keptTile = kept(tile);
+        view(tile).copyTo(keptTile);
+    });
+}
+
+}  // namespace
+
+void planDisplay(cv::Size size)
+{
+    plannedWindowSize = planWindows(size);
+    startPicture(size);
+}
+
+void showInWindow(const std::string& title, const cv::Mat& view)
+{
+    if (view.size() != pictureSize)
+        startPicture(view.size());
+    auto window = windows.begin();
+    while (window != windows.end() && window->title != title)
+        ++window;
+    if (window == windows.end()) {
+        openWindow(title);
+        attachMouse(title, onMouse);
+        windows.push_back({title, title == cannyWindowTitle ? Summary::edges : Summary::mean,
+                           cv::Mat(), cv::Mat()});
+        window = windows.end() - 1;
+    }
+    keep(view, window->view);
+    draw(*window);
+}

@@ -1,0 +1,65 @@
+// The region of the picture that the windows show, and a window's pixels
+// drawn from a view's.
+//
+// The mapping. A region is `origin`, the picture point at the window's top
+// left corner, and `scale`, window pixels per picture pixel in x and in y.
+// Picture pixel (i, j) is the square [i, i+1) x [j, j+1) of picture points,
+// window pixel (u, v) the square [u, u+1) x [v, v+1) of window points, and
+// window point w shows picture point origin + w / scale. So:
+// - at a scale of 1 or more, window pixel (u, v) shows the picture pixel
+//   that holds the point at its centre:
+//     i = floor(origin.x + (u + 0.5) / scale),
+//     j = floor(origin.y + (v + 0.5) / scale);
+// - below 1, window pixel (u, v) summarises the picture pixels whose centres
+//   it shows, the (i, j) with
+//     u = floor((i + 0.5 - origin.x) * scale),
+//     v = floor((j + 0.5 - origin.y) * scale).
+// A window pixel that shows no picture pixel is black. Each formula is
+// evaluated in double precision in the order written, and the zoom and the
+// pan below use only +, -, * and /, so every platform maps alike.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+struct ShownRegion {
+    cv::Point2d origin;
+    double scale;
+};
+
+// How a window pixel below 1:1 summarises the 8-bit BGR pixels it covers,
+// n of them, per channel: (sum + n / 2) / n in integers, halves rounding up.
+enum class Summary {
+    mean,   // over every pixel: the picture and the gradient views
+    edges,  // over the non-black pixels only, black where there is none:
+            // an edge view is black off its edges, so no edge is lost
+};
+
+// Each shown pixel is one of this many window pixels at most, zoomed in.
+const double largestZoom = 32;
+// One step of the mouse wheel multiplies or divides the scale by this.
+const double zoomPerStep = 1.25;
+
+// The region kept inside the picture: along an axis where the window holds
+// more than the whole picture, the picture in the middle; otherwise the
+// origin as near as it can be with the window wholly on the picture.
+ShownRegion keptInPicture(ShownRegion region, cv::Size picture, cv::Size window);
+
+// The whole picture, as large as the window holds it: the scale is the
+// least of window / picture in x and in y.
+ShownRegion wholePicture(cv::Size picture, cv::Size window);
+
+// `steps` wheel steps (positive zooms in) about window pixel `at`, whose
+// centre keeps showing the picture point it shows, until the scale reaches
+// the whole picture's or largestZoom; then kept in the picture.
+ShownRegion zoomedRegion(const ShownRegion& region, cv::Size picture, cv::Size window,
+                         cv::Point at, int steps);
+
+// The region at the press moved with the mouse by `drag` window pixels,
+// kept in the picture.
+ShownRegion pannedRegion(const ShownRegion& atPress, cv::Size picture, cv::Size window,
+                         cv::Point drag);
+
+// Draws `region` of `view`, an 8-bit BGR image of the picture's size, into
+// `window`, an 8-bit BGR image of the window's size, in parallel tiles.
+void drawRegion(const cv::Mat& view, const ShownRegion& region, Summary summary,
+                cv::Mat& window);

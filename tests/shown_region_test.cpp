@@ -1,0 +1,217 @@
+// The region the windows show: the mapping from window pixels to picture
+// pixels, the reductions below 1:1, and the zoom and pan limits.
+#include "app/shown_region.h"
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// What a window shows, straight from the mapping: zoomed in, each window
+// pixel looks up the picture pixel under its centre; zoomed out, each
+// picture pixel is added to the window pixel under its own centre.
+cv::Mat expectedWindow(const cv::Mat& view, const ShownRegion& region, Summary summary,
+                       cv::Size window)
+{
+    cv::Mat shown(window, CV_8UC3, cv::Scalar::all(0));
+    const double s = region.scale;
+    if (s >= 1) {
+        for (int v = 0; v < window.height; ++v)
+            for (int u = 0; u < window.width; ++u) {
+                const double i = std::floor(region.origin.x + (u + 0.5) / s);
+                const double j = std::floor(region.origin.y + (v + 0.5) / s);
+                if (i >= 0 && j >= 0 && i < view.cols && j < view.rows)
+                    shown.at<cv::Vec3b>(v, u) = view.at<cv::Vec3b>(int(j), int(i));
+            }
+        return shown;
+    }
+    const auto pixels = static_cast<size_t>(window.area());
+    std::vector<double> sums(pixels * 3), counts(pixels);
+    for (int j = 0; j < view.rows; ++j)
+        for (int i = 0; i < view.cols; ++i) {
+            const double u = std::floor((i + 0.5 - region.origin.x) * s);
+            const double v = std::floor((j + 0.5 - region.origin.y) * s);
+            if (u < 0 || v < 0 || u >= window.width || v >= window.height)
+                continue;
+            const cv::Vec3b pixel = view.at<cv::Vec3b>(j, i);
+            if (summary == Summary::edges && pixel == cv::Vec3b())
+                continue;
+            const auto at = static_cast<size_t>(v * window.width + u);
+            counts[at] += 1;
+            for (size_t c = 0; c < 3; ++c)
+                sums[3 * at + c] += pixel[int(c)];
+        }
+    for (int v = 0; v < window.height; ++v)
+        for (int u = 0; u < window.width; ++u) {
+            const auto at = static_cast<size_t>(v * window.width + u);
+            if (counts[at] == 0)
+                continue;
+            for (size_t c = 0; c < 3; ++c)
+                shown.at<cv::Vec3b>(v, u)[int(c)] =
+                    uchar(std::floor((sums[3 * at + c] + std::floor(counts[at] / 2)) / counts[at]));
+        }
+    return shown;
+}
+
+// An edge view: black but for sparse pixels, some of them nearly black.
+cv::Mat edgeLikeView(cv::Size size, uint64_t seed)
+{
+    cv::Mat view = randomPicture(size, seed);
+    cv::Mat keep(size, CV_8UC1);
+    cv::RNG(seed + 1).fill(keep, cv::RNG::UNIFORM, 0, 100);
+    view.setTo(cv::Scalar::all(0), keep > 6);
+    view.setTo(cv::Scalar(0, 0, 1), keep == 0);
+    return view;
+}
+
+TEST(DrawRegion, EveryWindowPixelIsWhatTheMappingGives)
+{
+    struct Case {
+        const char* name;
+        cv::Size picture;
+        cv::Size window;
+        ShownRegion region;  // as given, or the whole picture with scale 0
+    };
+    const Case cases[] = {
+        {"1x1 whole", {1, 1}, {1, 1}, {{0, 0}, 0}},
+        {"1x1 at 32", {1, 1}, {1, 1}, {{0, 0}, 32}},
+        {"1x1 in a larger window", {1, 1}, {5, 3}, {{0, 0}, 0}},
+        {"strip whole", {20000, 20}, {944, 1}, {{0, 0}, 0}},
+        {"strip zoomed in", {20000, 20}, {944, 1}, {{12345.25, 3.5}, 7.3}},
+        {"photo whole", {4000, 3000}, {602, 452}, {{0, 0}, 0}},
+        {"photo just below 1", {4000, 3000}, {602, 452}, {{1003.7, 2011.2}, 0.999}},
+        {"photo just above 1", {4000, 3000}, {602, 452}, {{1003.7, 2011.2}, 1.001}},
+        {"photo at 1, fractional origin", {4000, 3000}, {602, 452}, {{0.5, 0.25}, 1}},
+        {"photo at 32", {4000, 3000}, {602, 452}, {{3990.1, 2990.6}, 32}},
+        {"bundled whole, 1:1", {600, 400}, {600, 400}, {{0, 0}, 0}},
+        {"bundled at a third", {600, 400}, {600, 400}, {{-300, -200}, 1.0 / 3}},
+        {"small, centred and enlarged", {7, 5}, {20, 9}, {{0, 0}, 0}},
+    };
+    for (const Case& c : cases) {
+        const ShownRegion region =
+            c.region.scale == 0 ? wholePicture(c.picture, c.window) : c.region;
+        const std::pair<Summary, cv::Mat> views[] = {
+            {Summary::mean, randomPicture(c.picture, 7)},
+            {Summary::edges, edgeLikeView(c.picture, 9)},
+        };
+        for (const auto& [summary, view] : views) {
+            cv::Mat shown(c.window, CV_8UC3, cv::Scalar::all(99));
+            drawRegion(view, region, summary, shown);
+            EXPECT_TRUE(equalImages(shown, expectedWindow(view, region, summary, c.window)))
+                << c.name << (summary == Summary::edges ? ", edges" : ", mean");
+        }
+    }
+}
+
+TEST(DrawRegion, BelowOneToOneNoEdgeIsLost)
+{
+    // Single edge pixels far apart in a large picture, each nearly black but
+    // for its own blue and green.
+    const cv::Size picture(6000, 4000);
+    cv::Mat view(picture, CV_8UC3, cv::Scalar::all(0));
+    int edges = 0;
+    for (int y = 3; y < picture.height; y += 97)
+        for (int x = 5; x < picture.width; x += 89, ++edges)
+            view.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(x), uchar(y), 1);
+    const cv::Size window(678, 452);
+    cv::Mat shown(window, CV_8UC3);
+    drawRegion(view, wholePicture(picture, window), Summary::edges, shown);
+    int shownEdges = 0;
+    for (int v = 0; v < window.height; ++v)
+        for (int u = 0; u < window.width; ++u) {
+            const cv::Vec3b pixel = shown.at<cv::Vec3b>(v, u);
+            if (pixel == cv::Vec3b())
+                continue;
+            ++shownEdges;
+            ASSERT_EQ(pixel[2], 1) << "not an edge pixel's own colour at " << u << ", " << v;
+        }
+    EXPECT_EQ(shownEdges, edges);
+}
+
+TEST(Regions, WholePictureIsCentredAndEveryPictureColumnAndRowShown)
+{
+    struct Case {
+        cv::Size picture, window;
+    };
+    const Case cases[] = {{{1, 1}, {1, 1}},     {{600, 400}, {600, 400}}, {{4000, 3000}, {602, 452}},
+                          {{6000, 4000}, {678, 452}}, {{20000, 20}, {944, 1}}, {{7, 5}, {20, 9}}};
+    for (const Case& c : cases) {
+        const ShownRegion whole = wholePicture(c.picture, c.window);
+        EXPECT_DOUBLE_EQ(whole.scale, std::min(double(c.window.width) / c.picture.width,
+                                               double(c.window.height) / c.picture.height));
+        // The middle of the window shows the middle of the picture.
+        EXPECT_NEAR(whole.origin.x + c.window.width / 2.0 / whole.scale, c.picture.width / 2.0,
+                    1e-6);
+        EXPECT_NEAR(whole.origin.y + c.window.height / 2.0 / whole.scale, c.picture.height / 2.0,
+                    1e-6);
+        // Every picture pixel counts: a uniform view shows uniformly.
+        const cv::Mat view = uniformPicture(c.picture, {10, 20, 30});
+        cv::Mat shown(c.window, CV_8UC3);
+        drawRegion(view, whole, Summary::mean, shown);
+        const cv::Mat lit = shown.reshape(1) != 0;
+        EXPECT_GT(cv::countNonZero(lit), 0) << c.picture;
+        if (c.window.width * c.picture.height == c.window.height * c.picture.width) {
+            EXPECT_TRUE(equalImages(shown, uniformPicture(c.window, {10, 20, 30}))) << c.picture;
+        }
+    }
+}
+
+TEST(Regions, ZoomHoldsThePointUnderTheCursorWithinItsLimits)
+{
+    const cv::Size picture(4000, 3000), window(602, 452);
+    const ShownRegion whole = wholePicture(picture, window);
+    const cv::Point at(301, 200);
+    const auto pointAt = [&](const ShownRegion& region) {
+        return region.origin + cv::Point2d(at.x + 0.5, at.y + 0.5) / region.scale;
+    };
+    ShownRegion region = whole;
+    for (int step = 1; step <= 8; ++step) {
+        const ShownRegion next = zoomedRegion(region, picture, window, at, 1);
+        EXPECT_DOUBLE_EQ(next.scale, region.scale * zoomPerStep);
+        EXPECT_NEAR(cv::norm(pointAt(next) - pointAt(region)), 0, 1e-9) << "step " << step;
+        region = next;
+    }
+    // In as far as it goes, then out as far: 32 at most, the whole picture at least.
+    region = zoomedRegion(region, picture, window, at, 100);
+    EXPECT_EQ(region.scale, largestZoom);
+    region = zoomedRegion(region, picture, window, {0, 0}, -100);
+    EXPECT_EQ(region.scale, whole.scale);
+    EXPECT_EQ(region.origin, whole.origin);
+    // Zooming out from the whole picture changes nothing.
+    region = zoomedRegion(whole, picture, window, at, -1);
+    EXPECT_EQ(region.scale, whole.scale);
+    EXPECT_EQ(region.origin, whole.origin);
+    // Zooming out at the far corner of a region at the picture's far corner
+    // would show beyond the picture: the region stops at its edges instead.
+    const ShownRegion corner =
+        keptInPicture({{1e9, 1e9}, 2}, picture, window);
+    EXPECT_EQ(corner.origin, cv::Point2d(4000 - 301, 3000 - 226));
+    region = zoomedRegion(corner, picture, window, {0, 0}, -1);
+    EXPECT_DOUBLE_EQ(region.scale, 2 / zoomPerStep);
+    EXPECT_DOUBLE_EQ(region.origin.x + window.width / region.scale, picture.width);
+    EXPECT_DOUBLE_EQ(region.origin.y + window.height / region.scale, picture.height);
+    // A picture smaller than its window zooms from 1 and keeps its middle.
+    const ShownRegion small = zoomedRegion(wholePicture({1, 1}, {1, 1}), {1, 1}, {1, 1}, {0, 0}, 3);
+    EXPECT_DOUBLE_EQ(small.scale, zoomPerStep * zoomPerStep * zoomPerStep);
+    EXPECT_DOUBLE_EQ(small.origin.x, (1 - 1 / small.scale) / 2);
+}
+
+TEST(Regions, PanMovesByTheDragInPicturePixelsAndStopsAtTheEdges)
+{
+    const cv::Size picture(4000, 3000), window(602, 452);
+    const ShownRegion zoomed{{1000, 1000}, 2};
+    const ShownRegion moved = pannedRegion(zoomed, picture, window, {-30, 41});
+    EXPECT_EQ(moved.origin, cv::Point2d(1015, 979.5));
+    EXPECT_EQ(moved.scale, 2);
+    EXPECT_EQ(pannedRegion(zoomed, picture, window, {100000, 100000}).origin, cv::Point2d(0, 0));
+    EXPECT_EQ(pannedRegion(zoomed, picture, window, {-100000, -100000}).origin,
+              cv::Point2d(4000 - 301, 3000 - 226));
+    // The whole picture does not move.
+    const ShownRegion whole = wholePicture(picture, window);
+    EXPECT_EQ(pannedRegion(whole, picture, window, {50, -50}).origin, whole.origin);
+}
+
+}  // namespace
