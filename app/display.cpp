@@ -49,7 +49,43 @@ void showRegion(const ShownRegion& next)
         draw(window);
 }
 
-void onMouse(int event, int x, int y, int flags, void*)
+// A new picture starts over: the region, and the windows that showed the last.
+void startPicture(cv::Size size)
+{
+    pictureSize = size;
+    windowSize = plannedWindowSize.empty() ? size : plannedWindowSize;
+    startRegion = wholePicture(pictureSize, windowSize);
+    region = startRegion;
+    dragging = false;
+    for (Window& window : windows)
+        window.view.release();
+}
+
+// Views render into resultImage, which the next render overwrites.
+void keep(const cv::Mat& view, cv::Mat& kept)
+{
+    if (view.data != resultImage.data) {
+        kept = view;
+        return;
+    }
+    if (kept.u && kept.u->refcount > 1)
+        kept.release();  // a buffer of its own, not one it shares
+    kept.create(view.size(), view.type());
+    forEachTile(view.size(), [&](const cv::Rect& tile) {
+        cv::Mat keptTile = kept(tile);
+        view(tile).copyTo(keptTile);
+    });
+}
+
+}  // namespace
+
+void planDisplay(cv::Size size, cv::Size shownSize)
+{
+    plannedWindowSize = shownSize;
+    startPicture(size);
+}
+
+void onDisplayMouse(int event, int x, int y, int flags, void*)
 {
     switch (event) {
     case cv::EVENT_MOUSEWHEEL:
@@ -82,42 +118,6 @@ void onMouse(int event, int x, int y, int flags, void*)
     }
 }
 
-// A new picture starts over: the region, and the windows that showed the last.
-void startPicture(cv::Size size)
-{
-    pictureSize = size;
-    windowSize = plannedWindowSize.empty() ? size : plannedWindowSize;
-    startRegion = wholePicture(pictureSize, windowSize);
-    region = startRegion;
-    dragging = false;
-    for (Window& window : windows)
-        window.view.release();
-}
-
-// Views render into resultImage, which the next render overwrites.
-void keep(const cv::Mat& view, cv::Mat& kept)
-{
-    if (view.data != resultImage.data) {
-        kept = view;
-        return;
-    }
-    if (kept.u && kept.u->refcount > 1)
-        kept.release();  // a buffer of its own, not one it shares
-    kept.create(view.size(), view.type());
-    forEachTile(view.size(), [&](const cv::Rect& tile) {
-        cv::Mat keptTile = kept(tile);
-        view(tile).copyTo(keptTile);
-    });
-}
-
-}  // namespace
-
-void planDisplay(cv::Size size)
-{
-    plannedWindowSize = planWindows(size);
-    startPicture(size);
-}
-
 void showInWindow(const std::string& title, const cv::Mat& view)
 {
     if (view.size() != pictureSize)
@@ -127,7 +127,7 @@ void showInWindow(const std::string& title, const cv::Mat& view)
         ++window;
     if (window == windows.end()) {
         openWindow(title);
-        attachMouse(title, onMouse);
+        attachMouse(title, onDisplayMouse);
         windows.push_back({title, title == cannyWindowTitle ? Summary::edges : Summary::mean,
                            cv::Mat(), cv::Mat()});
         window = windows.end() - 1;

@@ -18,8 +18,9 @@
 // - a slider keeps the width of its window before the window's first
 //   picture, so it can reach past the window's edge, out of the mouse's way;
 // - its windows open where they were last closed, over one another;
-// - it gives the wheel's position relative to the whole window, slider
-//   strip included, so the position is taken again from the picture;
+// - it hands the wheel to the window with the keyboard, at a position
+//   relative to that whole window, slider strip included, so the wheel goes
+//   to the picture under the cursor, at the cursor's place in it;
 // - it destroys its windows when the program exits, which can hang there
 //   (seen under wine), so at exit they are left to vanish with the process.
 #include "gui.h"
@@ -245,28 +246,31 @@ void showWindowImage(const std::string& title, const cv::Mat& image)
 
 void attachMouse(const std::string& title, cv::MouseCallback onMouse)
 {
+    // Every picture's window with its callback, for as long as the program runs.
+    static std::map<HWND, cv::MouseCallback> callbacks;
     const std::string handle = windowHandle(title);
-    // The picture's window and the callback, for as long as the program runs.
-    struct Forward {
-        HWND picture;
-        cv::MouseCallback onMouse;
-    };
-    auto* forward = new Forward{static_cast<HWND>(cvGetWindowHandle(handle.c_str())), onMouse};
+    const auto picture = static_cast<HWND>(cvGetWindowHandle(handle.c_str()));
+    callbacks[picture] = onMouse;
     cv::setMouseCallback(
         handle,
-        [](int event, int x, int y, int flags, void* forwarding) {
-            const auto& to = *static_cast<const Forward*>(forwarding);
+        [](int event, int x, int y, int flags, void* shownBy) {
+            auto to = callbacks.find(static_cast<HWND>(shownBy));
             if (event == cv::EVENT_MOUSEWHEEL) {
-                // Where the cursor was when the wheel turned.
+                // The wheel goes to the window with the keyboard: it is
+                // handed to the picture under the cursor when it turned.
                 const DWORD at = GetMessagePos();
                 POINT cursor{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
-                ScreenToClient(to.picture, &cursor);
+                to = callbacks.find(WindowFromPoint(cursor));
+                if (to == callbacks.end())
+                    return;
+                ScreenToClient(to->first, &cursor);
                 x = cursor.x;
                 y = cursor.y;
             }
-            to.onMouse(event, x, y, flags, nullptr);
+            if (to != callbacks.end())
+                to->second(event, x, y, flags, nullptr);
         },
-        forward);
+        picture);
 }
 
 void attachLevelTrackbar(const std::string& label, const std::string& title,

@@ -99,7 +99,7 @@ int main()
         return 1;
     }
 
-    planDisplay(srcImage.size());
+    planDisplay(srcImage.size(), planWindows(srcImage.size()));
     openWindow(sourceWindowTitle);
     showInWindow(sourceWindowTitle, srcImage);
     resultImage.create(srcImage.rows, srcImage.cols, srcImage.type());

@@ -136,14 +136,15 @@ ShownRegion zoomedRegion(const ShownRegion& region, cv::Size picture, cv::Size w
 {
     const double smallest = wholePicture(picture, window).scale;
     const double largest = std::max(largestZoom, smallest);
-    double scale = region.scale;
-    for (int step = 0; step < steps && scale < largest; ++step)
-        scale = std::min(scale * zoomPerStep, largest);
-    for (int step = 0; step > steps && scale > smallest; --step)
-        scale = std::max(scale / zoomPerStep, smallest);
     const cv::Point2d centre(at.x + 0.5, at.y + 0.5);
-    const cv::Point2d held = region.origin + centre / region.scale;
-    return keptInPicture({held - centre / scale, scale}, picture, window);
+    ShownRegion zoomed = region;
+    for (int step = 0; step != steps; step += steps > 0 ? 1 : -1) {
+        const double scale = steps > 0 ? std::min(zoomed.scale * zoomPerStep, largest)
+                                       : std::max(zoomed.scale / zoomPerStep, smallest);
+        const cv::Point2d held = zoomed.origin + centre / zoomed.scale;
+        zoomed = keptInPicture({held - centre / scale, scale}, picture, window);
+    }
+    return zoomed;
 }
 
 ShownRegion pannedRegion(const ShownRegion& atPress, cv::Size picture, cv::Size window,

@@ -48,9 +48,10 @@ ShownRegion keptInPicture(ShownRegion region, cv::Size picture, cv::Size window)
 // least of window / picture in x and in y.
 ShownRegion wholePicture(cv::Size picture, cv::Size window);
 
-// `steps` wheel steps (positive zooms in) about window pixel `at`, whose
-// centre keeps showing the picture point it shows, until the scale reaches
-// the whole picture's or largestZoom; then kept in the picture.
+// `steps` wheel steps (positive zooms in) about window pixel `at`, one after
+// another: each keeps the picture point at the pixel's centre there, stops
+// the scale at the whole picture's and at largestZoom, and keeps the region
+// in the picture.
 ShownRegion zoomedRegion(const ShownRegion& region, cv::Size picture, cv::Size window,
                          cv::Point at, int steps);
 

@@ -1,5 +1,7 @@
 // Times each view against the plain sequence of library calls and against
-// the memory floor, on photo-like pictures from VGA to 24 megapixels.
+// the memory floor, on photo-like pictures from VGA to 24 megapixels, each
+// shown in 960x540 windows; and the display alone: one view's window after
+// a slider move, and a wheel step that draws all four windows again.
 //
 //   views_bench [--pictures=DIR] [Google Benchmark flags]
 //
@@ -15,6 +17,8 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -25,6 +29,9 @@
 namespace {
 
 const std::vector<cv::Size> pictureSizes = {{640, 480}, {1920, 1080}, {3840, 2160}, {6000, 4000}};
+const std::vector<cv::Size> displaySizes = {{600, 400}, {3840, 2160}, {6000, 4000}};
+const cv::Size windowSize(960, 540);
+const std::string pictureWindowTitle = "【原始图】";
 
 void usePicture(cv::Size size)
 {
@@ -32,8 +39,77 @@ void usePicture(cv::Size size)
     cv::Mat& picture = pictures[{size.width, size.height}];
     if (picture.empty())
         picture = photoLikePicture(size);
-    if (srcImage.size() != size)
+    if (srcImage.size() != size) {
         loadPicture(picture);
+        planDisplay(size, windowSize);
+    }
+}
+
+// Wheel steps at the middle of a window, as the window library reports them.
+void turnWheel(int steps)
+{
+    onDisplayMouse(cv::EVENT_MOUSEWHEEL, windowSize.width / 2, windowSize.height / 2,
+                   steps * 120 * 65536, nullptr);
+}
+
+// The four windows showing the picture and its views, zoomed out to the
+// whole picture, or zoomed in from it past 1:1.
+void showAllViews(cv::Size size, bool zoomedIn)
+{
+    usePicture(size);
+    showInWindow(pictureWindowTitle, srcImage);
+    showCannyView(0, nullptr);
+    showScharrView();
+    showSobelView(0, nullptr);
+    onDisplayMouse(cv::EVENT_LBUTTONDBLCLK, 0, 0, 0, nullptr);
+    if (zoomedIn) {
+        const double whole = std::min(double(windowSize.width) / size.width,
+                                      double(windowSize.height) / size.height);
+        turnWheel(1 + static_cast<int>(std::ceil(std::log(1 / whole) / std::log(1.25))));
+    }
+}
+
+void registerDisplay(cv::Size size, const std::string& sizeName)
+{
+    for (const bool zoomedIn : {false, true}) {
+        const std::string zoom = zoomedIn ? "in" : "out";
+        // A slider move's display step: its view, rendered into resultImage,
+        // copied and drawn into its window.
+        const std::pair<const char*, std::function<void()>> views[] = {
+            {"picture", [] { showInWindow(pictureWindowTitle, srcImage); }},
+            {"canny", [] { showInWindow(cannyWindowTitle, resultImage); }},
+            {"sobel", [] { showInWindow(sobelWindowTitle, resultImage); }},
+            {"scharr", [] { showInWindow(scharrWindowTitle, resultImage); }},
+        };
+        for (const auto& [view, show] : views)
+            benchmark::RegisterBenchmark(
+                ("display/" + std::string(view) + "/" + zoom + "/" + sizeName).c_str(),
+                [size, zoomedIn, view = std::string(view), show = show](benchmark::State& state) {
+                    showAllViews(size, zoomedIn);
+                    if (view == "canny")
+                        showCannyView(0, nullptr);
+                    else if (view == "scharr")
+                        showScharrView();
+                    for (auto _ : state)
+                        show();
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(0.2);
+        // A wheel step in, then one back out: each draws all four windows.
+        benchmark::RegisterBenchmark(("wheel/all/" + zoom + "/" + sizeName).c_str(),
+                                     [size, zoomedIn](benchmark::State& state) {
+                                         showAllViews(size, zoomedIn);
+                                         int steps = 1;
+                                         for (auto _ : state) {
+                                             turnWheel(steps);
+                                             steps = -steps;
+                                         }
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(0.2);
+    }
 }
 
 // The memory floor: one parallel pass over the rows that reads the view's
@@ -135,7 +211,7 @@ void registerShow(cv::Size size, const std::string& sizeName)
                                  [size](benchmark::State& state) {
                                      usePicture(size);
                                      for (auto _ : state)
-                                         showInWindow(scharrWindowTitle, resultImage);
+                                         showWindowImage(scharrWindowTitle, resultImage);
                                  })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
@@ -144,6 +220,8 @@ void registerShow(cv::Size size, const std::string& sizeName)
 
 void registerAll()
 {
+    for (const cv::Size size : displaySizes)
+        registerDisplay(size, std::to_string(size.width) + "x" + std::to_string(size.height));
     for (const cv::Size size : pictureSizes) {
         const std::string sizeName = std::to_string(size.width) + "x" + std::to_string(size.height);
         registerShow(size, sizeName);

@@ -138,18 +138,18 @@ def whole_picture(picture, window):
 
 
 def zoomed(region, picture, window, at, steps):
-    """`steps` wheel steps about window pixel `at`, whose centre keeps its point."""
-    origin, scale = region
+    """`steps` wheel steps about window pixel `at`, one after another, each
+    keeping the point at its centre and the region on the picture."""
     smallest = whole_picture(picture, window)[1]
     largest = max(LARGEST_ZOOM, smallest)
-    new = scale
-    for _ in range(steps):
-        new = min(new * ZOOM_PER_STEP, largest)
-    for _ in range(-steps):
-        new = max(new / ZOOM_PER_STEP, smallest)
-    held = [o + (a + 0.5) / scale for o, a in zip(origin, at)]
-    return kept_in_picture(tuple(h - (a + 0.5) / new for h, a in zip(held, at)), new,
-                           picture, window)
+    for _ in range(abs(steps)):
+        origin, scale = region
+        new = min(scale * ZOOM_PER_STEP, largest) if steps > 0 else \
+            max(scale / ZOOM_PER_STEP, smallest)
+        held = [o + (a + 0.5) / scale for o, a in zip(origin, at)]
+        region = kept_in_picture(tuple(h - (a + 0.5) / new for h, a in zip(held, at)), new,
+                                 picture, window)
+    return region
 
 
 def panned(region, picture, window, drag):
@@ -296,6 +296,12 @@ class UnderX:
 
     def focus(self, window):
         self.x.tool("xdotool", "windowfocus", "--sync", window)
+
+    def move_slider(self, title, key):
+        """Moves the slider of the window `title` in `self.windows` to an end:
+        focuses it with a click on its groove, then presses `key`, End or Home."""
+        self.x.click_slider(self.windows[title])
+        self.x.tool("xdotool", "key", "--window", self.windows[title], key)
 
 
 def found_at(capture, expected):

@@ -57,12 +57,6 @@ class Windows(UnderX, unittest.TestCase):
             time.sleep(0.3)
         self.assertEqual(wrong, [], "windows not showing what they must")
 
-    def move_slider(self, title, key):
-        """Moves the window's slider to an end: focuses it with a click on its
-        groove, then presses `key`, End or Home."""
-        self.x.click_slider(self.windows[title])
-        self.x.tool("xdotool", "key", "--window", self.windows[title], key)
-
     def type_key(self, key):
         self.focus(self.windows[CANNY_TITLE])
         self.x.tool("xdotool", "key", key)

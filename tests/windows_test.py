@@ -8,12 +8,10 @@ import tempfile
 import time
 import unittest
 
-import cv2
-import numpy as np
-
 import layout_test
 import window_test
 import wine
+import zoom_test
 from harness import have, picture_folder
 
 
@@ -47,20 +45,14 @@ class UnderWine:
         self.x.tool("xdotool", "mousemove", "--window", window, str(size["WIDTH"] // 2),
                     str(max(0, size["HEIGHT"] - 4)), "click", "1")
 
+    # The slider channel's ends in the strip above the picture, as measured.
+    channel_ends = {"Home": 145, "End": -15}
+    channel_height = 12
+
     @classmethod
     def tearDownClass(cls):
         wine.wait_for_wineserver(wine.environment(cls.x))
         super().tearDownClass()
-
-
-class Windows(UnderWine, window_test.Windows):
-    expected_stdout = wine.BANNER_BYTES
-    # Wide enough that the Win32 slider, which starts right of its label,
-    # has a channel long enough to click in.
-    picture_size = (480, 300)
-    # The channel's ends in the strip above the picture, as measured.
-    channel_ends = {"Home": 145, "End": -15}
-    channel_height = 12
 
     def move_slider(self, title, key):
         """Moves the window's slider to an end by clicks in its channel beyond
@@ -75,6 +67,13 @@ class Windows(UnderWine, window_test.Windows):
             time.sleep(0.6)  # not a double click, which the slider ignores
 
 
+class Windows(UnderWine, window_test.Windows):
+    expected_stdout = wine.BANNER_BYTES
+    # Wide enough that the Win32 slider, which starts right of its label,
+    # has a channel long enough to click in.
+    picture_size = (480, 300)
+
+
 @unittest.skipUnless(have("openbox", "xwininfo", "xprop"), "needs openbox and x11-utils")
 class Layout(UnderWine, layout_test.Layout):
     slider_height = 50
@@ -83,27 +82,14 @@ class Layout(UnderWine, layout_test.Layout):
     origin_slack = 4
     gap_slack = 8
 
-    def check_scaled(self, captures, views, size):
-        """Each window shows its own view, whole, stretched to `size`. Wine's
-        stretching samples other pixels than any OpenCV resize does, so the
-        windows are compared with every view averaged over 4 x 4 pixels, and
-        each must be far closer to its own view than to any other."""
-        quarter = (size[0] // 4, size[1] // 4)
 
-        def averaged(picture):
-            return cv2.resize(picture, quarter, interpolation=cv2.INTER_AREA).astype(float)
 
-        expected = {title: averaged(cv2.resize(view, size, interpolation=cv2.INTER_AREA))
-                    for title, view in views.items()}
-        for title, capture in captures.items():
-            with self.subTest(title):
-                # The picture lies below the slider's strip, where there is one.
-                shown = averaged(capture[capture.shape[0] - size[1]:, :size[0]])
-                distance = {other: np.mean(np.abs(shown - picture))
-                            for other, picture in expected.items()}
-                nearest = sorted(distance, key=distance.get)
-                self.assertEqual(nearest[0], title, distance)
-                self.assertLess(distance[title], distance[nearest[1]] / 2, distance)
+class Zoom(UnderWine, zoom_test.Zoom):
+    pass
+
+
+class ZoomBundledPicture(UnderWine, zoom_test.BundledPicture):
+    pass
 
 
 if __name__ == "__main__":

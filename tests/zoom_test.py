@@ -1,0 +1,176 @@
+"""Zooming and panning the four windows with the mouse, under a window manager
+on a 1920x1080 screen: every window shows the same region of its own view,
+pixel for pixel what the test's own reduction of cv2's views gives."""
+
+import os
+import subprocess
+import time
+import unittest
+
+import cv2
+
+from harness import (CANNY_TITLE, EXAMPLES, LARGEST_ZOOM, SCHARR_TITLE, SOBEL_TITLE,
+                     SOURCE_TITLE, TITLES, UnderX, XServer, canny_view, found_at, have,
+                     panned, photo_like_picture, picture_folder, scharr_view, shown_region,
+                     sobel_view, whole_picture, zoomed)
+
+SCREEN = (1920, 1080)
+DOUBLE_CLICK_PAUSE = 0.8  # longer than a double click takes, on either system
+
+
+@unittest.skipUnless(have("Xvfb", "xdotool", "openbox", "import"),
+                     "needs Xvfb, xdotool, openbox and ImageMagick")
+class Zoom(UnderX, unittest.TestCase):
+    """A photograph far larger than a quarter of the screen."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = XServer(*SCREEN)
+        cls.manager = subprocess.Popen(["openbox"], env=cls.x.env(),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.folder = cls.picture_folder()
+        cls.source = cv2.imread(os.path.join(cls.folder, "1.jpg"), cv2.IMREAD_COLOR)
+        cls.picture = cls.source.shape[1::-1]
+        cls.views = {SOURCE_TITLE: cls.source, CANNY_TITLE: canny_view(cls.source, 1),
+                     SOBEL_TITLE: sobel_view(cls.source, 1), SCHARR_TITLE: scharr_view(cls.source)}
+
+    @staticmethod
+    def picture_folder():
+        return picture_folder(photo_like_picture(4000, 3000))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.manager.terminate()
+        cls.manager.wait()
+        cls.x.close()
+
+    def setUp(self):
+        """Starts the program and finds where each window shows its picture."""
+        process = subprocess.Popen(self.command, cwd=self.folder, env=self.environment(),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.addCleanup(process.communicate)
+        self.addCleanup(process.kill)
+        self.windows = self.x.wait_for_windows(TITLES, timeout=60)
+        deadline = time.monotonic() + 30
+        while True:
+            captures = {title: self.x.capture(window) for title, window in self.windows.items()}
+            source = captures[SOURCE_TITLE]
+            # The picture's window holds the picture and nothing else.
+            self.size = source.shape[1::-1] if source is not None else (0, 0)
+            self.start = whole_picture(self.picture, self.size) if min(self.size) else None
+            self.offsets = {title: found_at(captures[title], self.expected(title, self.start))
+                            for title in TITLES} if self.start else {}
+            if self.offsets and all(self.offsets.values()):
+                break
+            self.assertLess(time.monotonic(), deadline, "the windows never showed their views")
+            time.sleep(0.5)
+        self.region = self.start
+        time.sleep(DOUBLE_CLICK_PAUSE)
+
+    def expected(self, title, region):
+        return shown_region(self.views[title], region, self.size, edges=title == CANNY_TITLE)
+
+    def expect_windows(self, region, timeout=15):
+        """Every window shows `region` of its view, pixel for pixel, soon."""
+        deadline = time.monotonic() + timeout
+        while True:
+            wrong = []
+            for title, window in self.windows.items():
+                x, y = self.offsets[title]
+                w, h = self.size
+                capture = self.x.capture(window)
+                if capture is None or (capture[y:y + h, x:x + w] !=
+                                       self.expected(title, region)).any():
+                    wrong.append(title)
+            if not wrong or time.monotonic() > deadline:
+                break
+            time.sleep(0.3)
+        self.assertEqual(wrong, [], f"windows not showing {region}")
+
+    def pointer_at(self, title, at):
+        x, y = self.offsets[title]
+        return ["mousemove", "--window", self.windows[title], str(x + at[0]), str(y + at[1])]
+
+    def wheel(self, title, at, steps):
+        button = "4" if steps > 0 else "5"
+        self.x.tool("xdotool", *self.pointer_at(title, at), "sleep", "0.2",
+                    "click", "--repeat", str(abs(steps)), "--delay", "80", button)
+        self.region = zoomed(self.region, self.picture, self.size, at, steps)
+
+    def drag(self, title, at, by):
+        end = (at[0] + by[0], at[1] + by[1])
+        middle = (at[0] + by[0] // 2, at[1] + by[1] // 2)
+        self.x.tool("xdotool", *self.pointer_at(title, at), "sleep", "0.2", "mousedown", "1",
+                    *self.pointer_at(title, middle), "sleep", "0.2",
+                    *self.pointer_at(title, end), "sleep", "0.2", "mouseup", "1")
+        self.region = panned(self.region, self.picture, self.size, by)
+        time.sleep(DOUBLE_CLICK_PAUSE)
+
+    def double_click(self, title, at):
+        self.x.tool("xdotool", *self.pointer_at(title, at), "sleep", "0.2",
+                    "click", "--repeat", "2", "--delay", "60", "1")
+        self.region = self.start
+        time.sleep(DOUBLE_CLICK_PAUSE)
+
+    def test_wheel_drag_and_double_click_move_all_four_windows_alike(self):
+        self.expect_windows(self.start)
+        at = (int(self.size[0] * 0.37), int(self.size[1] * 0.61))
+        for steps in (3, 9):
+            with self.subTest(f"{steps} wheel steps in"):
+                before = self.region
+                self.wheel(SOBEL_TITLE, at, steps)
+                self.expect_windows(self.region)
+                # The picture point under the cursor stayed under it.
+                for axis in (0, 1):
+                    self.assertAlmostEqual(
+                        before[0][axis] + (at[axis] + 0.5) / before[1],
+                        self.region[0][axis] + (at[axis] + 0.5) / self.region[1], places=6)
+        with self.subTest("a drag"):
+            self.drag(SCHARR_TITLE, at, (-70, -45))
+            self.expect_windows(self.region)
+        with self.subTest("a wheel step out over another window"):
+            self.wheel(CANNY_TITLE, (5, 7), -1)
+            self.expect_windows(self.region)
+        with self.subTest("a double click"):
+            self.double_click(SOURCE_TITLE, at)
+            self.expect_windows(self.start)
+
+    def test_a_canny_slider_move_while_zoomed_in_redraws_at_the_region(self):
+        self.wheel(SOURCE_TITLE, (self.size[0] // 2, self.size[1] // 3), 12)
+        self.expect_windows(self.region)
+        self.move_slider(CANNY_TITLE, "End")
+        self.views = dict(self.views, **{CANNY_TITLE: canny_view(self.source, 120)})
+        self.expect_windows(self.region)
+
+    def test_zoom_and_pan_stop_at_the_largest_zoom_the_corner_and_the_whole_picture(self):
+        corner = (self.size[0] - 1, self.size[1] - 1)
+        with self.subTest("zoomed in fully at the far corner"):
+            self.wheel(SOBEL_TITLE, corner, 40)
+            self.assertEqual(self.region[1], max(LARGEST_ZOOM, self.start[1]))
+            self.expect_windows(self.region)
+        with self.subTest("dragged past the corner"):
+            self.drag(SOBEL_TITLE, corner, (-corner[0], -corner[1]))
+            origin, scale = self.region
+            self.assertAlmostEqual(origin[0] + self.size[0] / scale, self.picture[0])
+            self.assertAlmostEqual(origin[1] + self.size[1] / scale, self.picture[1])
+            self.expect_windows(self.region)
+        with self.subTest("zoomed out past the whole picture"):
+            self.wheel(SOBEL_TITLE, (0, 0), -60)
+            self.assertEqual(self.region[1], self.start[1])
+            self.expect_windows(self.start)
+        with self.subTest("the whole picture does not pan"):
+            self.drag(SOBEL_TITLE, (10, 10), (40, 30))
+            self.expect_windows(self.start)
+
+
+class BundledPicture(Zoom):
+    """The bundled 600x400 picture, which the windows start showing 1:1."""
+
+    @staticmethod
+    def picture_folder():
+        return EXAMPLES
+
+
+if __name__ == "__main__":
+    unittest.main()
