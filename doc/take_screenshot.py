@@ -1,6 +1,7 @@
 """Takes doc/screenshot.png: edgescope's four windows on examples/1.jpg as
 they open on a 1920x1080 screen under Xvfb, with openbox drawing their
-title bars."""
+title bars; then doc/screenshot-zoomed.png, all four zoomed in on a detail
+by the mouse wheel over the Canny window."""
 
 import os
 import subprocess
@@ -11,6 +12,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests"))
 from harness import PROGRAM, TITLES, XServer  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+ZOOMED_AT = ("395", "105")  # on the cup's rim, in the Canny window
+ZOOM_STEPS = 9  # 1.25 ** 9: about 7.5 shown pixels per picture pixel
 
 
 def main():
@@ -26,9 +29,14 @@ def main():
         frames = [x.frame(window) for window in windows.values()]
         right = max(left + width for left, _, width, _ in frames)
         bottom = max(top + height for _, top, _, height in frames)
-        subprocess.run(["import", "-window", "root", "-crop", f"{right}x{bottom}+0+0",
-                        "+repage", os.path.join(HERE, "screenshot.png")],
-                       env=x.env(), check=True)
+        for name in ("screenshot.png", "screenshot-zoomed.png"):
+            if name != "screenshot.png":
+                x.tool("xdotool", "mousemove", "--window", windows[TITLES[1]],
+                       *ZOOMED_AT, "sleep", "0.3", "click", "--repeat", str(ZOOM_STEPS),
+                       "--delay", "100", "4")
+                time.sleep(2)
+            subprocess.run(["import", "-window", "root", "-crop", f"{right}x{bottom}+0+0",
+                            "+repage", os.path.join(HERE, name)], env=x.env(), check=True)
     finally:
         program.kill()
         program.wait()
