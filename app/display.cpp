@@ -13,8 +13,8 @@ namespace {
 
 struct Window {
     std::string title;
-    Summary summary;
-    cv::Mat view;   // full size, the picture's
+    cv::Mat view;   // the picture's size: the view, or an edge view's colours
+    cv::Mat edges;  // an edge view's edges; empty for other views
     cv::Mat shown;  // the window's size
 };
 
@@ -36,7 +36,10 @@ ShownRegion regionAtPress;
 void draw(Window& window)
 {
     window.shown.create(windowSize, CV_8UC3);
-    drawRegion(window.view, region, window.summary, window.shown);
+    if (window.edges.empty())
+        drawRegion(window.view, region, window.shown);
+    else
+        drawEdgesRegion(window.view, window.edges, region, window.shown);
     showWindowImage(window.title, window.shown);
 }
 
@@ -57,8 +60,24 @@ void startPicture(cv::Size size)
     startRegion = wholePicture(pictureSize, windowSize);
     region = startRegion;
     dragging = false;
-    for (Window& window : windows)
+    for (Window& window : windows) {
         window.view.release();
+        window.edges.release();
+    }
+}
+
+// The window with this title, opened with the mouse attached if it is new.
+Window& windowFor(const std::string& title, cv::Size pictureOfView)
+{
+    if (pictureOfView != pictureSize)
+        startPicture(pictureOfView);
+    for (Window& window : windows)
+        if (window.title == title)
+            return window;
+    openWindow(title);
+    attachMouse(title, onDisplayMouse);
+    windows.push_back({title, cv::Mat(), cv::Mat(), cv::Mat()});
+    return windows.back();
 }
 
 // Views render into resultImage, which the next render overwrites.
@@ -120,18 +139,16 @@ void onDisplayMouse(int event, int x, int y, int flags, void*)
 
 void showInWindow(const std::string& title, const cv::Mat& view)
 {
-    if (view.size() != pictureSize)
-        startPicture(view.size());
-    auto window = windows.begin();
-    while (window != windows.end() && window->title != title)
-        ++window;
-    if (window == windows.end()) {
-        openWindow(title);
-        attachMouse(title, onDisplayMouse);
-        windows.push_back({title, title == cannyWindowTitle ? Summary::edges : Summary::mean,
-                           cv::Mat(), cv::Mat()});
-        window = windows.end() - 1;
-    }
-    keep(view, window->view);
-    draw(*window);
+    Window& window = windowFor(title, view.size());
+    keep(view, window.view);
+    window.edges.release();
+    draw(window);
+}
+
+void showEdgesInWindow(const std::string& title, const cv::Mat& picture, const cv::Mat& edges)
+{
+    Window& window = windowFor(title, picture.size());
+    window.view = picture;
+    window.edges = edges;
+    draw(window);
 }

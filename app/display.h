@@ -19,6 +19,11 @@ void planDisplay(cv::Size pictureSize, cv::Size windowSize);
 // not be written again.
 void showInWindow(const std::string& title, const cv::Mat& view);
 
+// Shows an edge view, `picture`'s colours where `edges` is non-zero and
+// black elsewhere, in the window with this title as showInWindow does. Both
+// are kept as they are and must not be written again until the next show.
+void showEdgesInWindow(const std::string& title, const cv::Mat& picture, const cv::Mat& edges);
+
 // What the mouse does in any window, as the window library reports it:
 // the wheel zooms about the point under the cursor, a drag with the left
 // button pans, a double click shows the whole picture again.

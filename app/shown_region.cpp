@@ -2,9 +2,12 @@
 
 #include "tiles.h"
 
+#include <opencv2/core/hal/intrin.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -35,7 +38,9 @@ std::vector<int> firstCovered(double origin, double scale, int length, int pictu
     return first;
 }
 
-void drawZoomedIn(const cv::Mat& view, const ShownRegion& region, cv::Mat& window)
+// `edges` empty: every pixel of `view` counts; otherwise only where it is non-zero.
+void drawZoomedIn(const cv::Mat& view, const cv::Mat& edges, const ShownRegion& region,
+                  cv::Mat& window)
 {
     const std::vector<int> columns =
         shownPixels(region.origin.x, region.scale, window.cols, view.cols);
@@ -45,65 +50,127 @@ void drawZoomedIn(const cv::Mat& view, const ShownRegion& region, cv::Mat& windo
             const int row = rows[static_cast<std::size_t>(v)];
             cv::Vec3b* shown = window.ptr<cv::Vec3b>(v);
             const cv::Vec3b* source = row < 0 ? nullptr : view.ptr<cv::Vec3b>(row);
+            const uchar* edge = row < 0 || edges.empty() ? nullptr : edges.ptr<uchar>(row);
             for (int u = tile.x; u < tile.x + tile.width; ++u) {
                 const int column = columns[static_cast<std::size_t>(u)];
-                shown[u] = source && column >= 0 ? source[column] : cv::Vec3b();
+                shown[u] = source && column >= 0 && (!edge || edge[column]) ? source[column]
+                                                                          : cv::Vec3b();
             }
         }
     });
 }
 
-void drawZoomedOut(const cv::Mat& view, const ShownRegion& region, Summary summary,
-                   cv::Mat& window)
+// Adds a picture row's `span` pixels from `source` into per-column sums, one
+// array per channel, and where `edge` is given only its edge pixels, counting
+// them into `counted`.
+template <typename Sum>
+void addRow(const uchar* source, const uchar* edge, std::size_t span, Sum* const sums[3],
+            Sum* counted)
 {
-    const std::vector<int> columns =
-        firstCovered(region.origin.x, region.scale, window.cols, view.cols);
-    const std::vector<int> rows =
-        firstCovered(region.origin.y, region.scale, window.rows, view.rows);
+    std::size_t i = 0;
+#if CV_SIMD128
+    if constexpr (std::is_same_v<Sum, std::uint16_t>) {
+        const auto add = [](std::uint16_t* sum, const cv::v_uint8x16& values) {
+            cv::v_uint16x8 low, high;
+            cv::v_expand(values, low, high);
+            cv::v_store(sum, cv::v_load(sum) + low);
+            cv::v_store(sum + 8, cv::v_load(sum + 8) + high);
+        };
+        for (; i + 16 <= span; i += 16) {
+            cv::v_uint8x16 channel[3];
+            cv::v_load_deinterleave(source + 3 * i, channel[0], channel[1], channel[2]);
+            if (edge) {
+                const cv::v_uint8x16 keep = cv::v_load(edge + i) != cv::v_setzero_u8();
+                for (cv::v_uint8x16& values : channel)
+                    values = values & keep;
+                add(counted + i, keep & cv::v_setall_u8(1));
+            }
+            for (std::size_t c = 0; c < 3; ++c)
+                add(sums[c] + i, channel[c]);
+        }
+    }
+#endif
+    for (; i < span; ++i) {
+        const uchar keep = !edge || edge[i] ? 0xFF : 0;
+        for (std::size_t c = 0; c < 3; ++c)
+            sums[c][i] = static_cast<Sum>(sums[c][i] + (source[3 * i + c] & keep));
+        if (edge)
+            counted[i] = static_cast<Sum>(counted[i] + (keep & 1));
+    }
+}
+
+// Below 1:1, with column sums down each window row's picture rows in `Sum`,
+// which must hold 255 times the tallest window row's count of picture rows.
+template <typename Sum>
+void drawZoomedOut(const cv::Mat& view, const cv::Mat& edges, const std::vector<int>& columns,
+                   const std::vector<int>& rows, cv::Mat& window)
+{
+    const bool everyPixel = edges.empty();
     forEachTile(window.size(), [&](const cv::Rect& tile) {
         const auto at = [](const std::vector<int>& first, int u) {
             return first[static_cast<std::size_t>(u)];
         };
-        // Per picture column of the tile's span, the sums down one window
-        // row's picture rows: channel by channel, and the non-black pixels.
+        // Per picture column of the tile's span: the sums channel by
+        // channel, and the count of edge pixels.
         const int spanStart = at(columns, tile.x);
-        const int span = at(columns, tile.x + tile.width) - spanStart;
-        std::vector<std::uint32_t> sums(3 * static_cast<std::size_t>(span));
-        std::vector<std::uint32_t> nonBlack(static_cast<std::size_t>(span));
+        const auto span = static_cast<std::size_t>(at(columns, tile.x + tile.width) - spanStart);
+        std::vector<Sum> columnSums(4 * span);
+        Sum* const sums[3] = {columnSums.data(), columnSums.data() + span,
+                              columnSums.data() + 2 * span};
+        Sum* const counted = columnSums.data() + 3 * span;
         for (int v = tile.y; v < tile.y + tile.height; ++v) {
             const int rowStart = at(rows, v);
             const int rowEnd = at(rows, v + 1);
-            std::fill(sums.begin(), sums.end(), 0);
-            std::fill(nonBlack.begin(), nonBlack.end(), 0);
-            for (int row = rowStart; row < rowEnd; ++row) {
-                const uchar* source = view.ptr<uchar>(row) + 3 * spanStart;
-                for (std::size_t k = 0; k < sums.size(); ++k)
-                    sums[k] += source[k];
-                if (summary == Summary::edges)
-                    for (std::size_t i = 0; i < nonBlack.size(); ++i)
-                        nonBlack[i] += (source[3 * i] | source[3 * i + 1] | source[3 * i + 2]) != 0;
-            }
+            std::fill(columnSums.begin(), columnSums.end(), Sum{0});
+            for (int row = rowStart; row < rowEnd; ++row)
+                addRow(view.ptr<uchar>(row) + 3 * spanStart,
+                       everyPixel ? nullptr : edges.ptr<uchar>(row) + spanStart, span, sums,
+                       counted);
             cv::Vec3b* shown = window.ptr<cv::Vec3b>(v);
             for (int u = tile.x; u < tile.x + tile.width; ++u) {
                 const auto first = static_cast<std::size_t>(at(columns, u) - spanStart);
                 const auto end = static_cast<std::size_t>(at(columns, u + 1) - spanStart);
                 std::uint64_t total[3] = {0, 0, 0};
-                std::uint64_t count = static_cast<std::uint64_t>(rowEnd - rowStart) * (end - first);
-                if (summary == Summary::edges)
-                    count = 0;
+                std::uint64_t count = 0;
                 for (std::size_t i = first; i < end; ++i) {
                     for (std::size_t c = 0; c < 3; ++c)
-                        total[c] += sums[3 * i + c];
-                    if (summary == Summary::edges)
-                        count += nonBlack[i];
+                        total[c] += sums[c][i];
+                    count += counted[i];
                 }
+                if (everyPixel)
+                    count = static_cast<std::uint64_t>(rowEnd - rowStart) * (end - first);
+                // In doubles, which hold these sums exactly and divide faster;
+                // the quotient is never within rounding of the next integer.
                 cv::Vec3b mean;
                 for (int c = 0; c < 3; ++c)
-                    mean[c] = count ? static_cast<uchar>((total[c] + count / 2) / count) : 0;
+                    mean[c] = count ? static_cast<uchar>(static_cast<double>(total[c] + count / 2) /
+                                                         static_cast<double>(count))
+                                    : 0;
                 shown[u] = mean;
             }
         }
     });
+}
+
+void drawAnyRegion(const cv::Mat& view, const cv::Mat& edges, const ShownRegion& region,
+                   cv::Mat& window)
+{
+    if (region.scale >= 1) {
+        drawZoomedIn(view, edges, region, window);
+        return;
+    }
+    const std::vector<int> columns =
+        firstCovered(region.origin.x, region.scale, window.cols, view.cols);
+    const std::vector<int> rows =
+        firstCovered(region.origin.y, region.scale, window.rows, view.rows);
+    int tallest = 0;
+    for (std::size_t v = 0; v + 1 < rows.size(); ++v)
+        tallest = std::max(tallest, rows[v + 1] - rows[v]);
+    // Narrow sums add twice as many columns at once.
+    if (tallest <= 0xFFFF / 0xFF)
+        drawZoomedOut<std::uint16_t>(view, edges, columns, rows, window);
+    else
+        drawZoomedOut<std::uint32_t>(view, edges, columns, rows, window);
 }
 
 // Along one axis: the origin kept inside the picture.
@@ -154,11 +221,13 @@ ShownRegion pannedRegion(const ShownRegion& atPress, cv::Size picture, cv::Size 
     return keptInPicture({atPress.origin - moved, atPress.scale}, picture, window);
 }
 
-void drawRegion(const cv::Mat& view, const ShownRegion& region, Summary summary,
-                cv::Mat& window)
+void drawRegion(const cv::Mat& view, const ShownRegion& region, cv::Mat& window)
 {
-    if (region.scale >= 1)
-        drawZoomedIn(view, region, window);
-    else
-        drawZoomedOut(view, region, summary, window);
+    drawAnyRegion(view, cv::Mat(), region, window);
+}
+
+void drawEdgesRegion(const cv::Mat& picture, const cv::Mat& edges, const ShownRegion& region,
+                     cv::Mat& window)
+{
+    drawAnyRegion(picture, edges, region, window);
 }

@@ -26,13 +26,10 @@ struct ShownRegion {
     double scale;
 };
 
-// How a window pixel below 1:1 summarises the 8-bit BGR pixels it covers,
-// n of them, per channel: (sum + n / 2) / n in integers, halves rounding up.
-enum class Summary {
-    mean,   // over every pixel: the picture and the gradient views
-    edges,  // over the non-black pixels only, black where there is none:
-            // an edge view is black off its edges, so no edge is lost
-};
+// Below 1:1 a window pixel shows the mean of the n pixels it covers, per
+// channel: (sum + n / 2) / n in integers, halves rounding up. In an edge
+// view only its edge pixels count, and a window pixel is black where it
+// covers none: no edge is lost.
 
 // Each shown pixel is one of this many window pixels at most, zoomed in.
 const double largestZoom = 32;
@@ -62,5 +59,9 @@ ShownRegion pannedRegion(const ShownRegion& atPress, cv::Size picture, cv::Size 
 
 // Draws `region` of `view`, an 8-bit BGR image of the picture's size, into
 // `window`, an 8-bit BGR image of the window's size, in parallel tiles.
-void drawRegion(const cv::Mat& view, const ShownRegion& region, Summary summary,
-                cv::Mat& window);
+void drawRegion(const cv::Mat& view, const ShownRegion& region, cv::Mat& window);
+
+// The same for an edge view: `picture`'s colours where `edges`, an 8-bit
+// image of the picture's size, is non-zero, black elsewhere.
+void drawEdgesRegion(const cv::Mat& picture, const cv::Mat& edges, const ShownRegion& region,
+                     cv::Mat& window);

@@ -77,7 +77,7 @@ void registerDisplay(cv::Size size, const std::string& sizeName)
         // copied and drawn into its window.
         const std::pair<const char*, std::function<void()>> views[] = {
             {"picture", [] { showInWindow(pictureWindowTitle, srcImage); }},
-            {"canny", [] { showInWindow(cannyWindowTitle, resultImage); }},
+            {"canny", [] { showEdgesInWindow(cannyWindowTitle, srcImage, edgeMask); }},
             {"sobel", [] { showInWindow(sobelWindowTitle, resultImage); }},
             {"scharr", [] { showInWindow(scharrWindowTitle, resultImage); }},
         };

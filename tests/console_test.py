@@ -145,7 +145,7 @@ class TooLarge(unittest.TestCase):
         self.assertEqual(process.returncode, 1, stderr)
         self.assertEqual(stdout, BANNER.encode())
         self.assertEqual(stderr.decode(), "edgescope: the picture is too large: 20000 x 20000 "
-                         "pixels need 21.2 GiB of memory, and there is 6.0 GiB\n")
+                         "pixels need 20.1 GiB of memory, and there is 6.0 GiB\n")
         # The decoded picture itself is 1.1 GiB; nothing else of its size.
         self.assertLess(usage.ru_maxrss * 1024, 1.5 * 2**30)
 
@@ -232,7 +232,7 @@ class ContainerMemoryLimit(unittest.TestCase):
                              preexec_fn=join_the_group)
         self.assertEqual(run.stdout, BANNER.encode())
         self.assertEqual(run.stderr.decode(), "edgescope: the picture is too large: 8000 x 6000 "
-                         "pixels need 2.5 GiB of memory, and there is 2.0 GiB\n")
+                         "pixels need 2.4 GiB of memory, and there is 2.0 GiB\n")
         self.assertEqual(run.returncode, 1)
 
 

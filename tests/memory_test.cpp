@@ -19,11 +19,11 @@ TEST(TooLargeReason, RefusesOnlyWhatCannotFit)
          "the picture is too large: 1000 x 1000 pixels need 0.1 GiB of memory, "
          "and there is 0.1 GiB"},
         {{20000, 20000}, 6 * gib,
-         "the picture is too large: 20000 x 20000 pixels need 21.2 GiB of memory, "
+         "the picture is too large: 20000 x 20000 pixels need 20.1 GiB of memory, "
          "and there is 6.0 GiB"},
         // The reader's largest picture, 2^30 pixels, counted without overflow.
         {{32768, 32768}, 24 * gib,
-         "the picture is too large: 32768 x 32768 pixels need 57.0 GiB of memory, "
+         "the picture is too large: 32768 x 32768 pixels need 54.0 GiB of memory, "
          "and there is 24.0 GiB"},
         {{32768, 32768}, 64 * gib, ""},
     };

@@ -13,7 +13,8 @@ namespace {
 // What a window shows, straight from the mapping: zoomed in, each window
 // pixel looks up the picture pixel under its centre; zoomed out, each
 // picture pixel is added to the window pixel under its own centre.
-cv::Mat expectedWindow(const cv::Mat& view, const ShownRegion& region, Summary summary,
+// Only where `edges` is non-zero, when it is given.
+cv::Mat expectedWindow(const cv::Mat& view, const cv::Mat& edges, const ShownRegion& region,
                        cv::Size window)
 {
     cv::Mat shown(window, CV_8UC3, cv::Scalar::all(0));
@@ -23,7 +24,8 @@ cv::Mat expectedWindow(const cv::Mat& view, const ShownRegion& region, Summary s
             for (int u = 0; u < window.width; ++u) {
                 const double i = std::floor(region.origin.x + (u + 0.5) / s);
                 const double j = std::floor(region.origin.y + (v + 0.5) / s);
-                if (i >= 0 && j >= 0 && i < view.cols && j < view.rows)
+                if (i >= 0 && j >= 0 && i < view.cols && j < view.rows &&
+                    (edges.empty() || edges.at<uchar>(int(j), int(i))))
                     shown.at<cv::Vec3b>(v, u) = view.at<cv::Vec3b>(int(j), int(i));
             }
         return shown;
@@ -37,7 +39,7 @@ cv::Mat expectedWindow(const cv::Mat& view, const ShownRegion& region, Summary s
             if (u < 0 || v < 0 || u >= window.width || v >= window.height)
                 continue;
             const cv::Vec3b pixel = view.at<cv::Vec3b>(j, i);
-            if (summary == Summary::edges && pixel == cv::Vec3b())
+            if (!edges.empty() && !edges.at<uchar>(j, i))
                 continue;
             const auto at = static_cast<size_t>(v * window.width + u);
             counts[at] += 1;
@@ -56,15 +58,12 @@ cv::Mat expectedWindow(const cv::Mat& view, const ShownRegion& region, Summary s
     return shown;
 }
 
-// An edge view: black but for sparse pixels, some of them nearly black.
-cv::Mat edgeLikeView(cv::Size size, uint64_t seed)
+// Sparse edges, as Canny finds them: 255 on an edge, 0 elsewhere.
+cv::Mat sparseEdges(cv::Size size, uint64_t seed)
 {
-    cv::Mat view = randomPicture(size, seed);
-    cv::Mat keep(size, CV_8UC1);
-    cv::RNG(seed + 1).fill(keep, cv::RNG::UNIFORM, 0, 100);
-    view.setTo(cv::Scalar::all(0), keep > 6);
-    view.setTo(cv::Scalar(0, 0, 1), keep == 0);
-    return view;
+    cv::Mat draw(size, CV_8UC1);
+    cv::RNG(seed).fill(draw, cv::RNG::UNIFORM, 0, 100);
+    return draw < 7;
 }
 
 TEST(DrawRegion, EveryWindowPixelIsWhatTheMappingGives)
@@ -93,32 +92,35 @@ TEST(DrawRegion, EveryWindowPixelIsWhatTheMappingGives)
     for (const Case& c : cases) {
         const ShownRegion region =
             c.region.scale == 0 ? wholePicture(c.picture, c.window) : c.region;
-        const std::pair<Summary, cv::Mat> views[] = {
-            {Summary::mean, randomPicture(c.picture, 7)},
-            {Summary::edges, edgeLikeView(c.picture, 9)},
-        };
-        for (const auto& [summary, view] : views) {
-            cv::Mat shown(c.window, CV_8UC3, cv::Scalar::all(99));
-            drawRegion(view, region, summary, shown);
-            EXPECT_TRUE(equalImages(shown, expectedWindow(view, region, summary, c.window)))
-                << c.name << (summary == Summary::edges ? ", edges" : ", mean");
-        }
+        // Black pixels on edges count as edges: a black picture has them too.
+        cv::Mat view = randomPicture(c.picture, 7);
+        view.setTo(cv::Scalar::all(0), sparseEdges(c.picture, 8));
+        const cv::Mat edges = sparseEdges(c.picture, 9);
+        cv::Mat shown(c.window, CV_8UC3, cv::Scalar::all(99));
+        drawRegion(view, region, shown);
+        EXPECT_TRUE(equalImages(shown, expectedWindow(view, cv::Mat(), region, c.window)))
+            << c.name;
+        shown.setTo(cv::Scalar::all(99));
+        drawEdgesRegion(view, edges, region, shown);
+        EXPECT_TRUE(equalImages(shown, expectedWindow(view, edges, region, c.window)))
+            << c.name << ", edges";
     }
 }
 
 TEST(DrawRegion, BelowOneToOneNoEdgeIsLost)
 {
-    // Single edge pixels far apart in a large picture, each nearly black but
-    // for its own blue and green.
+    // Single edge pixels far apart in a large picture whose colour is 1 in
+    // red and black elsewhere.
     const cv::Size picture(6000, 4000);
-    cv::Mat view(picture, CV_8UC3, cv::Scalar::all(0));
-    int edges = 0;
+    cv::Mat view = uniformPicture(picture, {0, 0, 1});
+    cv::Mat edges(picture, CV_8UC1, cv::Scalar::all(0));
+    int edgeCount = 0;
     for (int y = 3; y < picture.height; y += 97)
-        for (int x = 5; x < picture.width; x += 89, ++edges)
-            view.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(x), uchar(y), 1);
+        for (int x = 5; x < picture.width; x += 89, ++edgeCount)
+            edges.at<uchar>(y, x) = 255;
     const cv::Size window(678, 452);
     cv::Mat shown(window, CV_8UC3);
-    drawRegion(view, wholePicture(picture, window), Summary::edges, shown);
+    drawEdgesRegion(view, edges, wholePicture(picture, window), shown);
     int shownEdges = 0;
     for (int v = 0; v < window.height; ++v)
         for (int u = 0; u < window.width; ++u) {
@@ -128,7 +130,7 @@ TEST(DrawRegion, BelowOneToOneNoEdgeIsLost)
             ++shownEdges;
             ASSERT_EQ(pixel[2], 1) << "not an edge pixel's own colour at " << u << ", " << v;
         }
-    EXPECT_EQ(shownEdges, edges);
+    EXPECT_EQ(shownEdges, edgeCount);
 }
 
 TEST(Regions, WholePictureIsCentredAndEveryPictureColumnAndRowShown)
@@ -150,7 +152,7 @@ TEST(Regions, WholePictureIsCentredAndEveryPictureColumnAndRowShown)
         // Every picture pixel counts: a uniform view shows uniformly.
         const cv::Mat view = uniformPicture(c.picture, {10, 20, 30});
         cv::Mat shown(c.window, CV_8UC3);
-        drawRegion(view, whole, Summary::mean, shown);
+        drawRegion(view, whole, shown);
         const cv::Mat lit = shown.reshape(1) != 0;
         EXPECT_GT(cv::countNonZero(lit), 0) << c.picture;
         if (c.window.width * c.picture.height == c.window.height * c.picture.width) {

@@ -57,5 +57,7 @@ void showCannyView(int, void*)
         resultTile = cv::Scalar::all(0);
         srcImage(tile).copyTo(resultTile, edgeMask(tile));
     });
-    showInWindow(cannyWindowTitle, resultImage);
+    // The window draws from the picture and the edges, which stay as they
+    // are until the next render: it needs no copy of resultImage.
+    showEdgesInWindow(cannyWindowTitle, srcImage, edgeMask);
 }
