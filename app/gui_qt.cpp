@@ -15,8 +15,7 @@
 // - its default window has a toolbar and a status bar, and its windows
 //   open wherever the window manager puts them, over one another;
 // - its view zooms on the wheel and pans on drags, each window on its own,
-//   and its key shortcuts zoom, pan and save, so the mouse's events in a
-//   window are taken from the view and the shortcuts are turned off;
+//   so the mouse's events in a window are taken from the view;
 // - its windows carry no icon.
 #include "gui.h"
 
@@ -34,7 +33,6 @@
 #include <QMouseEvent>
 #include <QObject>
 #include <QScreen>
-#include <QShortcut>
 #include <QString>
 #include <QWheelEvent>
 #include <QWidget>
@@ -407,9 +405,6 @@ void openWindow(const std::string& title)
     cv::setWindowTitle(handle, title);
     openedHandles.insert(handle);
     recordTypedText();
-    if (QWidget* window = windowWithTitle(title))
-        for (QShortcut* shortcut : window->findChildren<QShortcut*>())
-            shortcut->setEnabled(false);
 }
 
 void showWindowImage(const std::string& title, const cv::Mat& image)

@@ -1,6 +1,10 @@
-"""Turns views_bench's Google Benchmark JSON into the table, NAME.json and NAME.png.
+"""Turns runs of views_bench's Google Benchmark JSON, one file a run, into the
+tables, NAME.json, and ratios.png over every platform's saved results.
 
-    report.py RAW.json [PEERS.json] [--results=NAME]    (NAME: latest)
+    report.py RAW.json... [--peers=PEERS.json] [--results=NAME] [--platform=TEXT]
+
+NAME is latest (Linux) or windows; TEXT titles the platform's panel.
+Each figure is given as the least and the most of the runs.
 """
 
 import json
@@ -8,10 +12,11 @@ import os
 import sys
 
 RESULTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "results")
+PANELS = (("latest", "Linux"), ("windows", "Windows under wine"))
 
 
-def read_benchmarks(path):
-    """{(variant, case, size): milliseconds} from Google Benchmark's JSON."""
+def read_run(path):
+    """The run's context and {(variant, case, size): milliseconds}."""
     with open(path) as file:
         raw = json.load(file)
     times = {}
@@ -29,78 +34,151 @@ def megapixels(size):
     return width * height / 1e6
 
 
-def main():
-    name = "latest"
-    arguments = []
-    for argument in sys.argv[1:]:
-        if argument.startswith("--results="):
-            name = argument.partition("=")[2]
-        else:
-            arguments.append(argument)
-    context, times = read_benchmarks(arguments[0])
-    cores = context.get("threads", context["num_cpus"])
-    peers = {}
-    if len(arguments) > 1:
-        with open(arguments[1]) as file:
-            peers = json.load(file)
-    sizes = sorted({size for _, _, size in times}, key=megapixels)
-    cases = [case for variant, case, size in times if variant == "view" and size == sizes[0]]
+def spread(values, digits):
+    low, high = min(values), max(values)
+    return f"{low:.{digits}f}-{high:.{digits}f}"
 
+
+def view_rows(runs, peers):
+    """Each view against the plain sequence and the floor, per size."""
+    sizes = sorted({size for times in runs for variant, _, size in times if variant == "view"},
+                   key=megapixels)
+    cases = [case for variant, case, size in runs[0] if variant == "view" and size == sizes[0]]
     rows = []
     for size in sizes:
-        print(f"\n{size} ({megapixels(size):.1f} MP), {cores} threads, "
-              f"show alone {times[('show', 'imshow', size)]:.2f} ms")
-        header = f"{'view':<11}{'ms':>9}{'baseline ms':>13}{'/baseline':>11}{'floor ms':>10}{'/floor':>8}"
+        show = [times[("show", "imshow", size)] for times in runs]
+        print(f"\n{size} ({megapixels(size):.1f} MP), show alone {spread(show, 2)} ms")
+        header = f"{'view':<11}{'ms':>13}{'baseline ms':>15}{'/baseline':>14}{'/floor':>13}"
         if peers:
             header += f"{'python3-opencv ms':>19}{'scikit-image ms':>17}"
         print(header)
         for case in cases:
-            view = times[("view", case, size)]
-            baseline = times[("baseline", case, size)]
-            floor = times[("floor", case, size)]
-            row = {"size": size, "megapixels": megapixels(size), "view": case,
-                   "ms": view, "baseline_ms": baseline, "floor_ms": floor,
-                   "to_baseline": view / baseline, "to_floor": view / floor}
-            line = (f"{case:<11}{view:>9.2f}{baseline:>13.2f}{view / baseline:>11.3f}"
-                    f"{floor:>10.2f}{view / floor:>8.2f}")
+            ms = [times[("view", case, size)] for times in runs]
+            baseline = [times[("baseline", case, size)] for times in runs]
+            ratios = [times[("view", case, size)] / times[("baseline", case, size)]
+                      for times in runs]
+            to_floor = [times[("view", case, size)] / times[("floor", case, size)]
+                        for times in runs]
+            row = {"size": size, "megapixels": megapixels(size), "view": case, "ms": ms,
+                   "baseline_ms": baseline, "to_baseline": ratios, "to_floor": to_floor}
+            line = (f"{case:<11}{spread(ms, 2):>13}{spread(baseline, 1):>15}"
+                    f"{spread(ratios, 3):>14}{spread(to_floor, 2):>13}")
             if peers:
                 peer = peers.get(f"{case}/{size}", {})
                 row.update({"python3_opencv_ms": peer.get("opencv"),
                             "scikit_image_ms": peer.get("skimage")})
-                line += "".join(f"{value:>19.1f}" if i == 0 else f"{value:>17.1f}"
-                                for i, value in enumerate((peer.get("opencv", float("nan")),
-                                                           peer.get("skimage", float("nan")))))
+                line += f"{peer.get('opencv', float('nan')):>19.1f}"
+                line += f"{peer.get('skimage', float('nan')):>17.1f}"
             rows.append(row)
             print(line)
+    return rows
 
+
+def display_rows(runs):
+    """The display alone in 960x540 windows: each view's window after a
+    slider move, and a wheel step that draws all four, against the view's
+    own render (its slider move less its display step, zoomed out) and the
+    Sobel view's at level 1."""
+    sizes = sorted({size for times in runs for variant, _, size in times
+                    if variant == "display"}, key=megapixels)
+    renders = {"canny": "canny/120", "sobel": "sobel/1", "scharr": "scharr"}
+
+    def render(times, view, size):
+        case = renders[view]
+        if ("view", case, size) not in times:
+            return None
+        return times[("view", case, size)] - times[("display", f"{view}/out", size)]
+
+    rows = []
+    for size in sizes:
+        print(f"\n{size}, display in 960x540 windows")
+        print(f"{'step':<22}{'ms':>13}{'/render':>13}  of")
+        steps = [(f"{view}/{zoom}", view) for zoom in ("out", "in")
+                 for view in ("picture", "canny", "sobel", "scharr")]
+        steps += [("all/out", "sobel"), ("all/in", "sobel")]
+        for step, against in steps:
+            variant = "wheel" if step.startswith("all/") else "display"
+            ms = [times[(variant, step, size)] for times in runs]
+            row = {"size": size, "step": f"{variant}/{step}", "ms": ms}
+            line = f"{variant + '/' + step:<22}{spread(ms, 2):>13}"
+            if against in renders and render(runs[0], against, size):
+                ratios = [times[(variant, step, size)] / render(times, against, size)
+                          for times in runs]
+                row.update({"to_render": ratios, "render": renders[against]})
+                line += f"{spread(ratios, 3):>13}  {renders[against]}"
+            rows.append(row)
+            print(line)
+    return rows
+
+
+def main():
+    name, platform, peers_path, raws = "latest", "Linux", None, []
+    for argument in sys.argv[1:]:
+        key, _, value = argument.partition("=")
+        if key == "--results":
+            name = value
+        elif key == "--platform":
+            platform = value
+        elif key == "--peers":
+            peers_path = value
+        else:
+            raws.append(argument)
+    contexts, runs = zip(*(read_run(path) for path in raws))
+    threads = contexts[0].get("threads", contexts[0]["num_cpus"])
+    print(f"{platform}, {threads} threads, {len(runs)} runs in a row (least-most)")
+    peers = {}
+    if peers_path:
+        with open(peers_path) as file:
+            peers = json.load(file)
+    views = view_rows(runs, peers)
+    display = display_rows(runs)
     os.makedirs(RESULTS, exist_ok=True)
     with open(os.path.join(RESULTS, name + ".json"), "w") as file:
-        json.dump({"threads": cores, "date": context["date"], "rows": rows},
+        json.dump({"platform": platform, "threads": threads, "runs": len(runs),
+                   "date": contexts[0]["date"], "rows": views, "display": display},
                   file, indent=1)
-    plot(rows, cases, cores, name)
+    plot()
 
 
-def plot(rows, cases, threads, name):
+def plot():
+    """ratios.png: each view's time over the plain sequence's, per picture
+    size, one panel per platform whose results are saved; the bars span the
+    runs' least and most."""
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
-    figure, axes = plt.subplots(figsize=(9, 6))
-    for index, case in enumerate(cases):
-        mine = [row for row in rows if row["view"] == case]
-        colour = f"C{index}"
-        x = [row["megapixels"] for row in mine]
-        axes.plot(x, [row["ms"] for row in mine], "-o", color=colour, label=case)
-        axes.plot(x, [row["baseline_ms"] for row in mine], "--", color=colour, alpha=0.6)
-        axes.plot(x, [row["floor_ms"] for row in mine], ":", color=colour, alpha=0.6)
-    axes.set_xlabel("megapixels")
-    axes.set_ylabel("ms per render")
-    axes.set_yscale("log")
-    axes.set_title(f"edgescope views on {threads} threads (dashed: plain sequence; dotted: memory floor)")
-    axes.grid(True, which="both", alpha=0.3)
-    axes.legend(ncol=2)
+    saved = []
+    for name, _ in PANELS:
+        path = os.path.join(RESULTS, name + ".json")
+        if os.path.exists(path):
+            with open(path) as file:
+                saved.append(json.load(file))
+    figure, panels = plt.subplots(1, len(saved), figsize=(7 * len(saved), 5), sharey=True,
+                                  squeeze=False)
+    for axes, results in zip(panels[0], saved):
+        rows = results["rows"]
+        sizes = sorted({row["size"] for row in rows}, key=megapixels)
+        cases = list(dict.fromkeys(row["view"] for row in rows))
+        width = 0.8 / len(cases)
+        for index, case in enumerate(cases):
+            ratios = [next(row["to_baseline"] for row in rows
+                           if row["view"] == case and row["size"] == size) for size in sizes]
+            middle = [(min(r) + max(r)) / 2 for r in ratios]
+            errors = [[m - min(r) for m, r in zip(middle, ratios)],
+                      [max(r) - m for m, r in zip(middle, ratios)]]
+            axes.bar([i + (index - len(cases) / 2 + 0.5) * width for i in range(len(sizes))],
+                     middle, width, yerr=errors, capsize=2, label=case, color=f"C{index}")
+        axes.set_xticks(range(len(sizes)), [f"{size}\n{megapixels(size):.1f} MP"
+                                            for size in sizes])
+        axes.set_title(f"{results['platform']}, {results['threads']} threads, "
+                       f"{results.get('runs', 1)} runs")
+        axes.set_ylabel("time / plain sequence's (lower is faster)")
+        axes.grid(True, axis="y", alpha=0.3)
+    panels[0][0].legend(ncol=2, fontsize="small")
     figure.tight_layout()
-    figure.savefig(os.path.join(RESULTS, name + ".png"), dpi=100)
+    figure.savefig(os.path.join(RESULTS, "ratios.png"), dpi=100)
+    plt.close(figure)
 
 
 if __name__ == "__main__":

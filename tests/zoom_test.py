@@ -164,6 +164,24 @@ class Zoom(UnderX, unittest.TestCase):
             self.expect_windows(self.start)
 
 
+    def test_keys_neither_zoom_pan_nor_open_anything(self):
+        """Keys that zoom, pan or save in other image viewers, and in the
+        window library's windows with a toolbar, do nothing here."""
+        def shown():
+            return {self.x.tool("xdotool", "getwindowname", window)
+                    for window in self.x.tool("xdotool", "search", "--onlyvisible", "--name",
+                                              "").split()}
+        before = shown()
+        self.wheel(SOBEL_TITLE, (self.size[0] // 2, self.size[1] // 2), 4)
+        for title in (SOBEL_TITLE, CANNY_TITLE):
+            self.focus(self.windows[title])
+            self.x.tool("xdotool", "key", "--delay", "150", "ctrl+plus", "ctrl+minus",
+                        "ctrl+Up", "ctrl+Left", "ctrl+z", "ctrl+p", "ctrl+s", "ctrl+o")
+        time.sleep(1)
+        self.expect_windows(self.region)
+        self.assertEqual(shown() - before, set(), "windows the keys opened")
+
+
 class BundledPicture(Zoom):
     """The bundled 600x400 picture, which the windows start showing 1:1."""
 
