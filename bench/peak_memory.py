@@ -2,8 +2,8 @@
 
     peak_memory.py PICTURE.png
 
-Prints the peak, the bytes of the fourteen shared images plus one display copy
-per window, and their ratio.
+Prints the peak, the bytes of the fourteen shared images plus the copies of
+the two gradient views that their windows keep, and their ratio.
 """
 
 import os
@@ -40,7 +40,7 @@ def main():
     # src, result, 4 absolute images: 3 B; gray, mask: 1 B; 4 colour
     # derivatives: 6 B; 2 gray derivatives: 2 B.
     images = pixels * (6 * 3 + 2 * 1 + 4 * 6 + 2 * 2)
-    windows = 4 * pixels * 3
+    windows = 2 * pixels * 3
     peak = usage.ru_maxrss * 1024
     print(f"{width}x{height}: peak {peak / 2**20:.0f} MiB; images {images / 2**20:.0f} MiB "
           f"+ windows {windows / 2**20:.0f} MiB = {(images + windows) / 2**20:.0f} MiB; "

@@ -142,8 +142,8 @@ def main():
 
 def plot():
     """ratios.png: each view's time over the plain sequence's, per picture
-    size, one panel per platform whose results are saved; the bars span the
-    runs' least and most."""
+    size, one panel per platform whose results are saved: the runs' median,
+    with bars from their least to their most."""
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
@@ -164,7 +164,7 @@ def plot():
         for index, case in enumerate(cases):
             ratios = [next(row["to_baseline"] for row in rows
                            if row["view"] == case and row["size"] == size) for size in sizes]
-            middle = [(min(r) + max(r)) / 2 for r in ratios]
+            middle = [sorted(r)[len(r) // 2] for r in ratios]
             errors = [[m - min(r) for m, r in zip(middle, ratios)],
                       [max(r) - m for m, r in zip(middle, ratios)]]
             axes.bar([i + (index - len(cases) / 2 + 0.5) * width for i in range(len(sizes))],
