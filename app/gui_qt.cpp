@@ -91,27 +91,19 @@ protected:
                              nullptr);
             return true;
         }
-        int libraryEvent = -1;
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            libraryEvent = cv::EVENT_LBUTTONDOWN;
-            break;
-        case QEvent::MouseMove:
-            libraryEvent = cv::EVENT_MOUSEMOVE;
-            break;
-        case QEvent::MouseButtonRelease:
-            libraryEvent = cv::EVENT_LBUTTONUP;
-            break;
-        case QEvent::MouseButtonDblClick:
-            libraryEvent = cv::EVENT_LBUTTONDBLCLK;
-            break;
-        default:
+        static const std::map<QEvent::Type, int> libraryEvents = {
+            {QEvent::MouseButtonPress, cv::EVENT_LBUTTONDOWN},
+            {QEvent::MouseMove, cv::EVENT_MOUSEMOVE},
+            {QEvent::MouseButtonRelease, cv::EVENT_LBUTTONUP},
+            {QEvent::MouseButtonDblClick, cv::EVENT_LBUTTONDBLCLK},
+        };
+        const auto libraryEvent = libraryEvents.find(event->type());
+        if (libraryEvent == libraryEvents.end())
             return QObject::eventFilter(watched, event);
-        }
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const bool left = mouse->button() == Qt::LeftButton;
-        if (left || libraryEvent == cv::EVENT_MOUSEMOVE)
-            callback->second(libraryEvent, mouse->pos().x(), mouse->pos().y(),
+        if (left || libraryEvent->second == cv::EVENT_MOUSEMOVE)
+            callback->second(libraryEvent->second, mouse->pos().x(), mouse->pos().y(),
                              (mouse->buttons() & Qt::LeftButton) ? cv::EVENT_FLAG_LBUTTON : 0,
                              nullptr);
         return true;
