@@ -18,6 +18,8 @@
 // - a slider keeps the width of its window before the window's first
 //   picture, so it can reach past the window's edge, out of the mouse's way;
 // - its windows open where they were last closed, over one another;
+// - its key wait opens a dialog to save the window's image on Ctrl+S, which
+//   the Qt build has not, so that key press is taken from its messages;
 // - it hands the wheel to the window with the keyboard, at a position
 //   relative to that whole window, slider strip included, so the wheel goes
 //   to the picture under the cursor, at the cursor's place in it;
@@ -75,6 +77,17 @@ void keepAtExit(HWND window)
     }
     libraryProcedures[window] = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
         window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ignoreCloseAtExit)));
+}
+
+// Empties a Ctrl+S key press that the key wait fetches, before the wait
+// looks at it.
+LRESULT CALLBACK dropSaveKey(int code, WPARAM removing, LPARAM fetched)
+{
+    auto& message = *reinterpret_cast<MSG*>(fetched);
+    if (code == HC_ACTION && message.message == WM_KEYDOWN && message.wParam == 'S' &&
+        GetKeyState(VK_CONTROL) < 0)
+        message.message = WM_NULL;
+    return CallNextHookEx(nullptr, code, removing, fetched);
 }
 
 RECT screenWorkArea()
@@ -228,6 +241,10 @@ void openWindow(const std::string& title)
     const HWND window = GetAncestor(picture, GA_ROOT);
     keepAtExit(picture);
     keepAtExit(window);
+    static bool saveKeyHooked = false;  // once, on the thread that waits for keys
+    if (!saveKeyHooked)
+        saveKeyHooked =
+            SetWindowsHookExW(WH_GETMESSAGE, dropSaveKey, nullptr, GetCurrentThreadId()) != nullptr;
     // Straight to the default procedure, which keeps the title in UTF-16:
     // the library's own procedure would take it through the ANSI code page.
     const std::wstring wideTitle = toUtf16(title);

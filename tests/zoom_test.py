@@ -173,7 +173,9 @@ class Zoom(UnderX, unittest.TestCase):
                                               "").split()}
         before = shown()
         self.wheel(SOBEL_TITLE, (self.size[0] // 2, self.size[1] // 2), 4)
-        for title in (SOBEL_TITLE, CANNY_TITLE):
+        # In the windows without a slider: a Win32 slider with the keyboard
+        # moves on arrow keys, as Windows' sliders do.
+        for title in (SOURCE_TITLE, SCHARR_TITLE):
             self.focus(self.windows[title])
             self.x.tool("xdotool", "key", "--delay", "150", "ctrl+plus", "ctrl+minus",
                         "ctrl+Up", "ctrl+Left", "ctrl+z", "ctrl+p", "ctrl+s", "ctrl+o")
