@@ -15,6 +15,7 @@ struct Window {
     std::string title;
     cv::Mat view;   // the picture's size: the view, or an edge view's colours
     cv::Mat edges;  // an edge view's edges; empty for other views
+    cv::Mat copy;   // the view, once resultImage, which held it, moves on
     cv::Mat shown;  // the window's size
 };
 
@@ -63,6 +64,7 @@ void startPicture(cv::Size size)
     for (Window& window : windows) {
         window.view.release();
         window.edges.release();
+        window.copy.release();
     }
 }
 
@@ -76,24 +78,8 @@ Window& windowFor(const std::string& title, cv::Size pictureOfView)
             return window;
     openWindow(title);
     attachMouse(title, onDisplayMouse);
-    windows.push_back({title, cv::Mat(), cv::Mat(), cv::Mat()});
+    windows.push_back({title, cv::Mat(), cv::Mat(), cv::Mat(), cv::Mat()});
     return windows.back();
-}
-
-// Views render into resultImage, which the next render overwrites.
-void keep(const cv::Mat& view, cv::Mat& kept)
-{
-    if (view.data != resultImage.data) {
-        kept = view;
-        return;
-    }
-    if (kept.u && kept.u->refcount > 1)
-        kept.release();  // a buffer of its own, not one it shares
-    kept.create(view.size(), view.type());
-    forEachTile(view.size(), [&](const cv::Rect& tile) {
-        cv::Mat keptTile = kept(tile);
-        view(tile).copyTo(keptTile);
-    });
 }
 
 }  // namespace
@@ -137,10 +123,24 @@ void onDisplayMouse(int event, int x, int y, int flags, void*)
     }
 }
 
+void prepareResultImage(const std::string& title)
+{
+    for (Window& window : windows) {
+        if (window.title == title || window.view.empty() || window.view.data != resultImage.data)
+            continue;
+        window.copy.create(window.view.size(), window.view.type());
+        forEachTile(window.view.size(), [&](const cv::Rect& tile) {
+            cv::Mat copyTile = window.copy(tile);
+            window.view(tile).copyTo(copyTile);
+        });
+        window.view = window.copy;
+    }
+}
+
 void showInWindow(const std::string& title, const cv::Mat& view)
 {
     Window& window = windowFor(title, view.size());
-    keep(view, window.view);
+    window.view = view;
     window.edges.release();
     draw(window);
 }

@@ -14,10 +14,16 @@ void planDisplay(cv::Size pictureSize, cv::Size windowSize);
 
 // Shows `view`, an 8-bit BGR image of the picture's size, in the window with
 // this title at the current region, opening the window first if needed. The
-// window keeps a copy of the view, to draw again when the region changes; a
-// view in resultImage is copied, any other image is kept as it is and must
-// not be written again.
+// window keeps the view as it is, to draw again when the region changes: it
+// must not be written again, unless it is resultImage, which views ready
+// for their render with prepareResultImage.
 void showInWindow(const std::string& title, const cv::Mat& view);
+
+// Readies resultImage for a render of the view shown in the window `title`:
+// any other window that still draws from resultImage takes a copy of its
+// own first. A slider dragged back and forth so copies nothing; only the
+// first move of another slider does, once.
+void prepareResultImage(const std::string& title);
 
 // Shows an edge view, `picture`'s colours where `edges` is non-zero and
 // black elsewhere, in the window with this title as showInWindow does. Both

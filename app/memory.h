@@ -9,8 +9,8 @@
 
 // Bytes a run takes for each pixel of the picture: the fourteen shared images
 // (48) and the copy of each gradient view that its window keeps to draw from
-// (6); the Canny window draws from the picture and the edges, and the window
-// library's own images are the windows' size.
+// once another view renders (6); the Canny window draws from the picture and
+// the edges, and the window library's own images are the windows' size.
 const std::uint64_t runBytesPerPixel = 48 + 2 * 3;
 
 // The most memory the program could ever have: the least of physical memory

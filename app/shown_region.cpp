@@ -60,12 +60,81 @@ void drawZoomedIn(const cv::Mat& view, const cv::Mat& edges, const ShownRegion& 
     });
 }
 
-// Adds a picture row's `span` pixels from `source` into per-column sums, one
-// array per channel, and where `edge` is given only its edge pixels, counting
-// them into `counted`.
+// The rounded means of `totals` over `count` pixels, in doubles, which hold
+// these sums exactly and divide faster; the quotient is never within
+// rounding of the next integer.
+cv::Vec3b roundedMeans(const std::uint64_t totals[3], std::uint64_t count)
+{
+    cv::Vec3b means;
+    for (int c = 0; c < 3; ++c)
+        means[c] = static_cast<uchar>(static_cast<double>(totals[c] + count / 2) /
+                                      static_cast<double>(count));
+    return means;
+}
+
+// Below 1:1, along one axis: the first picture pixel that window pixel `u`
+// covers, and the end of what it covers at `u + 1`.
+std::size_t firstOf(const std::vector<int>& first, int u)
+{
+    return static_cast<std::size_t>(first[static_cast<std::size_t>(u)]);
+}
+
+// Adds `count` bytes from `source` into `sums`, byte by byte.
 template <typename Sum>
-void addRow(const uchar* source, const uchar* edge, std::size_t span, Sum* const sums[3],
-            Sum* counted)
+void addBytes(const uchar* source, std::size_t count, Sum* sums)
+{
+    std::size_t i = 0;
+#if CV_SIMD128
+    if constexpr (std::is_same_v<Sum, std::uint16_t>) {
+        for (; i + 16 <= count; i += 16) {
+            cv::v_uint16x8 low, high;
+            cv::v_expand(cv::v_load(source + i), low, high);
+            cv::v_store(sums + i, cv::v_load(sums + i) + low);
+            cv::v_store(sums + i + 8, cv::v_load(sums + i + 8) + high);
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        sums[i] = static_cast<Sum>(sums[i] + source[i]);
+}
+
+// Draws a tile of a view's window with column sums down each window row's
+// picture rows, laid out as the pixels are, in `Sum`, which must hold 255
+// times the tallest window row's count of picture rows.
+template <typename Sum>
+void drawViewTile(const cv::Mat& view, const std::vector<int>& columns,
+                  const std::vector<int>& rows, const cv::Rect& tile, cv::Mat& window)
+{
+    const std::size_t spanStart = firstOf(columns, tile.x);
+    const std::size_t span = firstOf(columns, tile.x + tile.width) - spanStart;
+    std::vector<Sum> sums(3 * span);
+    for (int v = tile.y; v < tile.y + tile.height; ++v) {
+        const std::size_t rowStart = firstOf(rows, v);
+        const std::size_t rowEnd = firstOf(rows, v + 1);
+        std::fill(sums.begin(), sums.end(), Sum{0});
+        for (std::size_t row = rowStart; row < rowEnd; ++row)
+            addBytes(view.ptr<uchar>(static_cast<int>(row)) + 3 * spanStart, 3 * span,
+                     sums.data());
+        cv::Vec3b* shown = window.ptr<cv::Vec3b>(v);
+        for (int u = tile.x; u < tile.x + tile.width; ++u) {
+            const std::size_t first = firstOf(columns, u) - spanStart;
+            const std::size_t end = firstOf(columns, u + 1) - spanStart;
+            std::uint64_t total[3] = {0, 0, 0};
+            for (std::size_t i = first; i < end; ++i)
+                for (std::size_t c = 0; c < 3; ++c)
+                    total[c] += sums[3 * i + c];
+            const std::uint64_t count = (rowEnd - rowStart) * (end - first);
+            shown[u] = count ? roundedMeans(total, count) : cv::Vec3b();
+        }
+    }
+}
+
+// Adds the edge pixels among a picture row's `span` pixels from `colours`
+// into per-column sums, one array per channel, and counts them into
+// `counted`.
+template <typename Sum>
+void addEdgeRow(const uchar* colours, const uchar* edge, std::size_t span, Sum* const sums[3],
+                Sum* counted)
 {
     std::size_t i = 0;
 #if CV_SIMD128
@@ -77,78 +146,142 @@ void addRow(const uchar* source, const uchar* edge, std::size_t span, Sum* const
             cv::v_store(sum + 8, cv::v_load(sum + 8) + high);
         };
         for (; i + 16 <= span; i += 16) {
+            const cv::v_uint8x16 keep = cv::v_load(edge + i) != cv::v_setzero_u8();
+            if (!cv::v_check_any(keep))
+                continue;
+            add(counted + i, keep & cv::v_setall_u8(1));
             cv::v_uint8x16 channel[3];
-            cv::v_load_deinterleave(source + 3 * i, channel[0], channel[1], channel[2]);
-            if (edge) {
-                const cv::v_uint8x16 keep = cv::v_load(edge + i) != cv::v_setzero_u8();
-                for (cv::v_uint8x16& values : channel)
-                    values = values & keep;
-                add(counted + i, keep & cv::v_setall_u8(1));
-            }
+            cv::v_load_deinterleave(colours + 3 * i, channel[0], channel[1], channel[2]);
             for (std::size_t c = 0; c < 3; ++c)
-                add(sums[c] + i, channel[c]);
+                add(sums[c] + i, channel[c] & keep);
         }
     }
 #endif
     for (; i < span; ++i) {
-        const uchar keep = !edge || edge[i] ? 0xFF : 0;
+        const uchar keep = edge[i] ? 0xFF : 0;
         for (std::size_t c = 0; c < 3; ++c)
-            sums[c][i] = static_cast<Sum>(sums[c][i] + (source[3 * i + c] & keep));
-        if (edge)
-            counted[i] = static_cast<Sum>(counted[i] + (keep & 1));
+            sums[c][i] = static_cast<Sum>(sums[c][i] + (colours[3 * i + c] & keep));
+        counted[i] = static_cast<Sum>(counted[i] + (keep & 1));
     }
 }
 
-// Below 1:1, with column sums down each window row's picture rows in `Sum`,
-// which must hold 255 times the tallest window row's count of picture rows.
+// Draws a tile of an edge view's window, `picture`'s colours where `edges`
+// is non-zero, with column sums of its edge pixels down each window row's
+// picture rows in `Sum`, as drawViewTile does.
+template <typename Sum>
+void drawEdgeTileBySums(const cv::Mat& picture, const cv::Mat& edges,
+                        const std::vector<int>& columns, const std::vector<int>& rows,
+                        const cv::Rect& tile, cv::Mat& window)
+{
+    // Per picture column of the tile's span: the sums channel by channel,
+    // and the count of edge pixels.
+    const std::size_t spanStart = firstOf(columns, tile.x);
+    const std::size_t span = firstOf(columns, tile.x + tile.width) - spanStart;
+    std::vector<Sum> columnSums(4 * span);
+    Sum* const sums[3] = {columnSums.data(), columnSums.data() + span,
+                          columnSums.data() + 2 * span};
+    Sum* const counted = columnSums.data() + 3 * span;
+    for (int v = tile.y; v < tile.y + tile.height; ++v) {
+        std::fill(columnSums.begin(), columnSums.end(), Sum{0});
+        for (std::size_t row = firstOf(rows, v); row < firstOf(rows, v + 1); ++row) {
+            const int y = static_cast<int>(row);
+            addEdgeRow(picture.ptr<uchar>(y) + 3 * spanStart, edges.ptr<uchar>(y) + spanStart,
+                       span, sums, counted);
+        }
+        cv::Vec3b* shown = window.ptr<cv::Vec3b>(v);
+        for (int u = tile.x; u < tile.x + tile.width; ++u) {
+            std::uint64_t total[3] = {0, 0, 0};
+            std::uint64_t count = 0;
+            for (std::size_t i = firstOf(columns, u) - spanStart;
+                 i < firstOf(columns, u + 1) - spanStart; ++i) {
+                for (std::size_t c = 0; c < 3; ++c)
+                    total[c] += sums[c][i];
+                count += counted[i];
+            }
+            shown[u] = count ? roundedMeans(total, count) : cv::Vec3b();
+        }
+    }
+}
+
+// The same where the tile's edge pixels are few: each window row adds its
+// edge pixels' colours one by one into its window pixels' sums, found through
+// `shownIn`, the window column of each picture column, and leaves runs of 16
+// pixels without an edge unread.
+void drawEdgeTileByPixels(const cv::Mat& picture, const cv::Mat& edges,
+                          const std::vector<int>& columns, const std::vector<int>& rows,
+                          const std::vector<int>& shownIn, const cv::Rect& tile,
+                          cv::Mat& window)
+{
+    const std::size_t spanStart = firstOf(columns, tile.x);
+    const std::size_t spanEnd = firstOf(columns, tile.x + tile.width);
+    // Per window pixel of a row of the tile: the sums channel by channel,
+    // and the count of edge pixels.
+    std::vector<std::uint64_t> sums(4 * static_cast<std::size_t>(tile.width));
+    for (int v = tile.y; v < tile.y + tile.height; ++v) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (std::size_t row = firstOf(rows, v); row < firstOf(rows, v + 1); ++row) {
+            const uchar* edge = edges.ptr<uchar>(static_cast<int>(row));
+            const uchar* colour = picture.ptr<uchar>(static_cast<int>(row));
+            const auto add = [&](std::size_t i) {
+                std::uint64_t* sum = &sums[4 * static_cast<std::size_t>(shownIn[i] - tile.x)];
+                for (std::size_t c = 0; c < 3; ++c)
+                    sum[c] += colour[3 * i + c];
+                ++sum[3];
+            };
+            std::size_t i = spanStart;
+#if CV_SIMD128
+            for (; i + 16 <= spanEnd; i += 16) {
+                const cv::v_uint8x16 onEdge = cv::v_load(edge + i) != cv::v_setzero_u8();
+                std::size_t k = i;
+                for (auto bits = static_cast<unsigned>(cv::v_signmask(onEdge)); bits;
+                     bits >>= 1, ++k)
+                    if (bits & 1)
+                        add(k);
+            }
+#endif
+            for (; i < spanEnd; ++i)
+                if (edge[i])
+                    add(i);
+        }
+        cv::Vec3b* shown = window.ptr<cv::Vec3b>(v);
+        for (int u = tile.x; u < tile.x + tile.width; ++u) {
+            const std::uint64_t* sum = &sums[4 * static_cast<std::size_t>(u - tile.x)];
+            shown[u] = sum[3] ? roundedMeans(sum, sum[3]) : cv::Vec3b();
+        }
+    }
+}
+
+// Below 1:1. An edge view's tile with at most one edge pixel in this many is
+// drawn edge pixel by edge pixel, which costs less there than column sums.
+const std::size_t sparseEdgeRatio = 32;
+
 template <typename Sum>
 void drawZoomedOut(const cv::Mat& view, const cv::Mat& edges, const std::vector<int>& columns,
                    const std::vector<int>& rows, cv::Mat& window)
 {
-    const bool everyPixel = edges.empty();
+    std::vector<int> shownIn;
+    if (!edges.empty()) {
+        shownIn.resize(static_cast<std::size_t>(view.cols));
+        for (int u = 0; u < window.cols; ++u)
+            for (std::size_t i = firstOf(columns, u); i < firstOf(columns, u + 1); ++i)
+                shownIn[i] = u;
+    }
     forEachTile(window.size(), [&](const cv::Rect& tile) {
-        const auto at = [](const std::vector<int>& first, int u) {
-            return first[static_cast<std::size_t>(u)];
-        };
-        // Per picture column of the tile's span: the sums channel by
-        // channel, and the count of edge pixels.
-        const int spanStart = at(columns, tile.x);
-        const auto span = static_cast<std::size_t>(at(columns, tile.x + tile.width) - spanStart);
-        std::vector<Sum> columnSums(4 * span);
-        Sum* const sums[3] = {columnSums.data(), columnSums.data() + span,
-                              columnSums.data() + 2 * span};
-        Sum* const counted = columnSums.data() + 3 * span;
-        for (int v = tile.y; v < tile.y + tile.height; ++v) {
-            const int rowStart = at(rows, v);
-            const int rowEnd = at(rows, v + 1);
-            std::fill(columnSums.begin(), columnSums.end(), Sum{0});
-            for (int row = rowStart; row < rowEnd; ++row)
-                addRow(view.ptr<uchar>(row) + 3 * spanStart,
-                       everyPixel ? nullptr : edges.ptr<uchar>(row) + spanStart, span, sums,
-                       counted);
-            cv::Vec3b* shown = window.ptr<cv::Vec3b>(v);
-            for (int u = tile.x; u < tile.x + tile.width; ++u) {
-                const auto first = static_cast<std::size_t>(at(columns, u) - spanStart);
-                const auto end = static_cast<std::size_t>(at(columns, u + 1) - spanStart);
-                std::uint64_t total[3] = {0, 0, 0};
-                std::uint64_t count = 0;
-                for (std::size_t i = first; i < end; ++i) {
-                    for (std::size_t c = 0; c < 3; ++c)
-                        total[c] += sums[c][i];
-                    count += counted[i];
-                }
-                if (everyPixel)
-                    count = static_cast<std::uint64_t>(rowEnd - rowStart) * (end - first);
-                // In doubles, which hold these sums exactly and divide faster;
-                // the quotient is never within rounding of the next integer.
-                cv::Vec3b mean;
-                for (int c = 0; c < 3; ++c)
-                    mean[c] = count ? static_cast<uchar>(static_cast<double>(total[c] + count / 2) /
-                                                         static_cast<double>(count))
-                                    : 0;
-                shown[u] = mean;
-            }
+        if (edges.empty()) {
+            drawViewTile<Sum>(view, columns, rows, tile, window);
+            return;
         }
+        // Judged by the picture rows of the tile's first row.
+        const cv::Mat firstRowEdges =
+            edges(cv::Range(rows[static_cast<std::size_t>(tile.y)],
+                            rows[static_cast<std::size_t>(tile.y + 1)]),
+                  cv::Range(columns[static_cast<std::size_t>(tile.x)],
+                            columns[static_cast<std::size_t>(tile.x + tile.width)]));
+        if (static_cast<std::size_t>(cv::countNonZero(firstRowEdges)) * sparseEdgeRatio <=
+            firstRowEdges.total())
+            drawEdgeTileByPixels(view, edges, columns, rows, shownIn, tile, window);
+        else
+            drawEdgeTileBySums<Sum>(view, edges, columns, rows, tile, window);
     });
 }
 

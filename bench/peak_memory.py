@@ -1,4 +1,5 @@
-"""Peak resident memory of edgescope with a 6000x4000 picture open under Xvfb.
+"""Peak resident memory of edgescope with a 6000x4000 picture open under Xvfb,
+after a move of each slider.
 
     peak_memory.py PICTURE.png
 
@@ -14,7 +15,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-from harness import PROGRAM, SOURCE_TITLE, TITLES, XServer  # noqa: E402
+from harness import (CANNY_TITLE, PROGRAM, SOBEL_TITLE, SOURCE_TITLE, TITLES,  # noqa: E402
+                     XServer)
 
 import cv2  # noqa: E402
 
@@ -28,8 +30,14 @@ def main():
     try:
         process = subprocess.Popen([PROGRAM], cwd=folder, env=x.env(), stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL)
-        x.wait_for_windows(TITLES, timeout=60)
+        windows = x.wait_for_windows(TITLES, timeout=60)
         time.sleep(2)
+        # The Scharr window copies its view at the first slider move after
+        # start-up, when the other view renders over it.
+        for title in (SOBEL_TITLE, CANNY_TITLE):
+            x.click_slider(windows[title])
+            x.tool("xdotool", "key", "--window", windows[title], "End")
+            time.sleep(2)
         x.tool("xdotool", "windowfocus", "--sync", x.window_named(SOURCE_TITLE))
         x.tool("xdotool", "key", "q")
         _, _, usage = os.wait4(process.pid, 0)

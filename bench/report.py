@@ -76,7 +76,8 @@ def view_rows(runs, peers):
 
 def display_rows(runs):
     """The display alone in 960x540 windows: each view's window after a
-    slider move, and a wheel step that draws all four, against the view's
+    slider move, the Sobel window's with the copy that the first move of
+    another slider makes of it, and a wheel step that draws all four, against the view's
     own render (its slider move less its display step, zoomed out) and the
     Sobel view's at level 1."""
     sizes = sorted({size for times in runs for variant, _, size in times
@@ -93,11 +94,11 @@ def display_rows(runs):
     for size in sizes:
         print(f"\n{size}, display in 960x540 windows")
         print(f"{'step':<22}{'ms':>13}{'/render':>13}  of")
-        steps = [(f"{view}/{zoom}", view) for zoom in ("out", "in")
+        steps = [("display", f"{view}/{zoom}", view) for zoom in ("out", "in")
                  for view in ("picture", "canny", "sobel", "scharr")]
-        steps += [("all/out", "sobel"), ("all/in", "sobel")]
-        for step, against in steps:
-            variant = "wheel" if step.startswith("all/") else "display"
+        steps += [("handover", "sobel/out", "sobel"),
+                  ("wheel", "all/out", "sobel"), ("wheel", "all/in", "sobel")]
+        for variant, step, against in steps:
             ms = [times[(variant, step, size)] for times in runs]
             row = {"size": size, "step": f"{variant}/{step}", "ms": ms}
             line = f"{variant + '/' + step:<22}{spread(ms, 2):>13}"

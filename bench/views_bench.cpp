@@ -74,7 +74,7 @@ void registerDisplay(cv::Size size, const std::string& sizeName)
     for (const bool zoomedIn : {false, true}) {
         const std::string zoom = zoomedIn ? "in" : "out";
         // A slider move's display step: its view, rendered into resultImage,
-        // copied and drawn into its window.
+        // drawn into its window.
         const std::pair<const char*, std::function<void()>> views[] = {
             {"picture", [] { showInWindow(pictureWindowTitle, srcImage); }},
             {"canny", [] { showEdgesInWindow(cannyWindowTitle, srcImage, edgeMask); }},
@@ -86,13 +86,31 @@ void registerDisplay(cv::Size size, const std::string& sizeName)
                 ("display/" + std::string(view) + "/" + zoom + "/" + sizeName).c_str(),
                 [size, zoomedIn, view = std::string(view), show = show](benchmark::State& state) {
                     showAllViews(size, zoomedIn);
-                    if (view == "canny")
+                    // At the level of the render that the report divides by.
+                    if (view == "canny") {
+                        cannyLevel = 120;
                         showCannyView(0, nullptr);
+                        cannyLevel = 1;
+                    }
                     else if (view == "scharr")
                         showScharrView();
                     for (auto _ : state)
                         show();
                 })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(0.2);
+        // The Sobel window after a slider move, and the copy of its view that
+        // the first move of another slider then takes before it renders.
+        if (!zoomedIn)
+            benchmark::RegisterBenchmark(("handover/sobel/out/" + sizeName).c_str(),
+                                         [size](benchmark::State& state) {
+                                             showAllViews(size, false);
+                                             for (auto _ : state) {
+                                                 showInWindow(sobelWindowTitle, resultImage);
+                                                 prepareResultImage(cannyWindowTitle);
+                                             }
+                                         })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->MinTime(0.2);

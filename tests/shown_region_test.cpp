@@ -58,12 +58,13 @@ cv::Mat expectedWindow(const cv::Mat& view, const cv::Mat& edges, const ShownReg
     return shown;
 }
 
-// Sparse edges, as Canny finds them: 255 on an edge, 0 elsewhere.
-cv::Mat sparseEdges(cv::Size size, uint64_t seed)
+// Edges as Canny marks them, 255 on an edge and 0 elsewhere, at random in
+// `percent` of the pixels.
+cv::Mat randomEdges(cv::Size size, uint64_t seed, int percent)
 {
     cv::Mat draw(size, CV_8UC1);
     cv::RNG(seed).fill(draw, cv::RNG::UNIFORM, 0, 100);
-    return draw < 7;
+    return draw < percent;
 }
 
 TEST(DrawRegion, EveryWindowPixelIsWhatTheMappingGives)
@@ -94,16 +95,19 @@ TEST(DrawRegion, EveryWindowPixelIsWhatTheMappingGives)
             c.region.scale == 0 ? wholePicture(c.picture, c.window) : c.region;
         // Black pixels on edges count as edges: a black picture has them too.
         cv::Mat view = randomPicture(c.picture, 7);
-        view.setTo(cv::Scalar::all(0), sparseEdges(c.picture, 8));
-        const cv::Mat edges = sparseEdges(c.picture, 9);
+        view.setTo(cv::Scalar::all(0), randomEdges(c.picture, 8, 7));
         cv::Mat shown(c.window, CV_8UC3, cv::Scalar::all(99));
         drawRegion(view, region, shown);
         EXPECT_TRUE(equalImages(shown, expectedWindow(view, cv::Mat(), region, c.window)))
             << c.name;
-        shown.setTo(cv::Scalar::all(99));
-        drawEdgesRegion(view, edges, region, shown);
-        EXPECT_TRUE(equalImages(shown, expectedWindow(view, edges, region, c.window)))
-            << c.name << ", edges";
+        // Edges few enough to be added one by one, and too many for that.
+        for (const int percent : {1, 7, 60}) {
+            const cv::Mat edges = randomEdges(c.picture, 9, percent);
+            shown.setTo(cv::Scalar::all(99));
+            drawEdgesRegion(view, edges, region, shown);
+            EXPECT_TRUE(equalImages(shown, expectedWindow(view, edges, region, c.window)))
+                << c.name << ", edges in " << percent << " %";
+        }
     }
 }
 

@@ -136,12 +136,21 @@ class Zoom(UnderX, unittest.TestCase):
             self.double_click(SOURCE_TITLE, at)
             self.expect_windows(self.start)
 
-    def test_a_canny_slider_move_while_zoomed_in_redraws_at_the_region(self):
-        self.wheel(SOURCE_TITLE, (self.size[0] // 2, self.size[1] // 3), 12)
+    def test_slider_moves_while_zoomed_in_redraw_at_the_region(self):
+        """Each move redraws its window at the region; the views that the
+        Sobel and Canny renders overwrote are still what a zoom draws."""
+        at = (self.size[0] // 2, self.size[1] // 3)
+        self.wheel(SOURCE_TITLE, at, 12)
         self.expect_windows(self.region)
-        self.move_slider(CANNY_TITLE, "End")
-        self.views = dict(self.views, **{CANNY_TITLE: canny_view(self.source, 120)})
-        self.expect_windows(self.region)
+        for title, view in ((SOBEL_TITLE, sobel_view(self.source, 3)),
+                            (CANNY_TITLE, canny_view(self.source, 120))):
+            with self.subTest(f"the {title} slider"):
+                self.move_slider(title, "End")
+                self.views = dict(self.views, **{title: view})
+                self.expect_windows(self.region)
+        with self.subTest("a wheel step after both"):
+            self.wheel(SCHARR_TITLE, at, -2)
+            self.expect_windows(self.region)
 
     def test_zoom_and_pan_stop_at_the_largest_zoom_the_corner_and_the_whole_picture(self):
         corner = (self.size[0] - 1, self.size[1] - 1)

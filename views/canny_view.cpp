@@ -44,6 +44,7 @@ void showCannyView(int, void*)
     // slider move after it runs only what depends on the threshold.
     if (derivativesSource.data != grayImage.data || derivativesSource.size() != grayImage.size())
         deriveBlurredGray();
+    prepareResultImage(cannyWindowTitle);
     resultImage.create(srcImage.size(), CV_8UC3);
 
     // Hysteresis follows edges across the whole picture, so Canny runs whole;

@@ -43,6 +43,7 @@ void renderGradient(const Derive& derive, cv::Mat& dx, cv::Mat& dy, cv::Mat& abs
 void showSobelView(int, void*)
 {
     const int aperture = 2 * sobelLevel + 1;
+    prepareResultImage(sobelWindowTitle);
     renderGradient(
         [aperture](const cv::Mat& source, cv::Mat& dst, int dx, int dy) {
             cv::Sobel(source, dst, CV_16S, dx, dy, aperture, 1.0, 1.0, cv::BORDER_DEFAULT);
@@ -53,6 +54,7 @@ void showSobelView(int, void*)
 
 void showScharrView()
 {
+    prepareResultImage(scharrWindowTitle);
     renderGradient(
         [](const cv::Mat& source, cv::Mat& dst, int dx, int dy) {
             cv::Scharr(source, dst, CV_16S, dx, dy, 1.0, 0.0, cv::BORDER_DEFAULT);
