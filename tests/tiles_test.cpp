@@ -31,6 +31,47 @@ TEST_P(TiledViews, CannyEqualsThePlainSequenceAtEveryLevel)
     }
 }
 
+// Noise: gradients in every direction, ties between neighbours, and edges
+// that wander across the picture, through many bands of rows.
+TEST_P(TiledViews, CannyOfNoiseEqualsThePlainSequenceAtEveryLevel)
+{
+    loadPicture(randomPicture(GetParam(), 5));
+    PlainCanny plain;
+    for (cannyLevel = 0; cannyLevel <= 120; cannyLevel += 3) {
+        showCannyView(0, nullptr);
+        plainCannyView(srcImage, grayImage, cannyLevel, plain);
+        ASSERT_TRUE(equalImages(edgeMask, plain.edgeMask)) << "level " << cannyLevel;
+    }
+}
+
+// A faint stripe the picture's height, brightening towards one end: only
+// that end is above the high threshold, and Canny follows the stripe's two
+// edges from there through every band of rows to the other end.
+TEST(TiledCanny, FollowsAnEdgeThroughEveryBandOfRows)
+{
+    const int height = 1001;
+    cv::Mat stripe(height, 64, CV_8UC3, cv::Scalar::all(0));
+    for (int y = 0; y < height; ++y) {
+        const int brightening = std::max(0, y - (height - 60));
+        stripe.rowRange(y, y + 1).colRange(28, 34).setTo(
+            cv::Scalar::all(60 + 140 * brightening / 60));
+    }
+    for (const bool upwards : {true, false}) {
+        cv::Mat picture = stripe.clone();
+        if (!upwards)
+            cv::flip(stripe, picture, 0);
+        loadPicture(picture);
+        for (cannyLevel = 60; cannyLevel <= 120; cannyLevel += 60) {
+            showCannyView(0, nullptr);
+            PlainCanny plain;
+            plainCannyView(srcImage, grayImage, cannyLevel, plain);
+            ASSERT_EQ(cv::countNonZero(plain.edgeMask), 2 * height);
+            ASSERT_TRUE(equalImages(edgeMask, plain.edgeMask))
+                << (upwards ? "up" : "down") << " at level " << cannyLevel;
+        }
+    }
+}
+
 // The Canny view keeps the derivatives of its picture between slider moves;
 // another picture, even of the same size, gets its own.
 TEST_P(TiledViews, CannyOfTheNextPictureIsThatPicturesOwn)

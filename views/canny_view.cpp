@@ -1,5 +1,7 @@
 #include "views.h"
 
+#include "canny_edges.h"
+
 #include "app/tiles.h"
 
 #include "app/display.h"
@@ -47,11 +49,7 @@ void showCannyView(int, void*)
     prepareResultImage(cannyWindowTitle);
     resultImage.create(srcImage.size(), CV_8UC3);
 
-    // Hysteresis follows edges across the whole picture, so Canny runs whole;
-    // the library runs it in parallel itself.
-    const int lowThreshold = cannyLevel;
-    const int highThreshold = 3 * cannyLevel;
-    cv::Canny(cannyDx, cannyDy, edgeMask, lowThreshold, highThreshold, false);
+    findCannyEdges(cannyDx, cannyDy, cannyLevel, 3 * cannyLevel, edgeMask);
 
     forEachTile(srcImage.size(), [](const cv::Rect& tile) {
         cv::Mat resultTile = resultImage(tile);
