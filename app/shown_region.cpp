@@ -79,23 +79,30 @@ std::size_t firstOf(const std::vector<int>& first, int u)
     return static_cast<std::size_t>(first[static_cast<std::size_t>(u)]);
 }
 
-// Adds `count` bytes from `source` into `sums`, byte by byte.
+// Adds `count` bytes from `first`, and from `second` unless it is null,
+// into `sums`, byte by byte.
 template <typename Sum>
-void addBytes(const uchar* source, std::size_t count, Sum* sums)
+void addBytes(const uchar* first, const uchar* second, std::size_t count, Sum* sums)
 {
     std::size_t i = 0;
 #if CV_SIMD128
     if constexpr (std::is_same_v<Sum, std::uint16_t>) {
         for (; i + 16 <= count; i += 16) {
             cv::v_uint16x8 low, high;
-            cv::v_expand(cv::v_load(source + i), low, high);
+            cv::v_expand(cv::v_load(first + i), low, high);
+            if (second) {
+                cv::v_uint16x8 secondLow, secondHigh;
+                cv::v_expand(cv::v_load(second + i), secondLow, secondHigh);
+                low += secondLow;
+                high += secondHigh;
+            }
             cv::v_store(sums + i, cv::v_load(sums + i) + low);
             cv::v_store(sums + i + 8, cv::v_load(sums + i + 8) + high);
         }
     }
 #endif
     for (; i < count; ++i)
-        sums[i] = static_cast<Sum>(sums[i] + source[i]);
+        sums[i] = static_cast<Sum>(sums[i] + first[i] + (second ? second[i] : 0));
 }
 
 // Draws a tile of a view's window with column sums down each window row's
@@ -112,8 +119,12 @@ void drawViewTile(const cv::Mat& view, const std::vector<int>& columns,
         const std::size_t rowStart = firstOf(rows, v);
         const std::size_t rowEnd = firstOf(rows, v + 1);
         std::fill(sums.begin(), sums.end(), Sum{0});
-        for (std::size_t row = rowStart; row < rowEnd; ++row)
-            addBytes(view.ptr<uchar>(static_cast<int>(row)) + 3 * spanStart, 3 * span,
+        // Two rows at a time: one pass over the sums for both.
+        const auto rowAt = [&](std::size_t row) {
+            return view.ptr<uchar>(static_cast<int>(row)) + 3 * spanStart;
+        };
+        for (std::size_t row = rowStart; row < rowEnd; row += 2)
+            addBytes(rowAt(row), row + 1 < rowEnd ? rowAt(row + 1) : nullptr, 3 * span,
                      sums.data());
         cv::Vec3b* shown = window.ptr<cv::Vec3b>(v);
         for (int u = tile.x; u < tile.x + tile.width; ++u) {
