@@ -13,7 +13,7 @@ import numpy as np
 
 from harness import (BANNER, COLOUR_OFF, COLOUR_ON, EXAMPLES, LOAD_FAILURE, PROGRAM, TITLES,
                      TerminalRun, XServer, base_environment, have, photo_like_picture,
-                     picture_folder, run_to_end)
+                     picture_folder, run_to_end, temporary_folder)
 
 
 
@@ -26,7 +26,7 @@ def wait_for_output(run, expected, timeout=20):
 
 def unreadable_folders():
     """Folders whose 1.jpg the program cannot show, by name."""
-    directory = tempfile.mkdtemp(prefix="edgescope-")
+    directory = temporary_folder("edgescope-")
     os.mkdir(os.path.join(directory, "1.jpg"))
     return {
         "no file": picture_folder(),
@@ -60,7 +60,7 @@ def make_gbk_locale():
     """A private zh_CN.GBK locale directory, or None where it cannot be made."""
     if not shutil.which("localedef"):
         return None
-    locales = tempfile.mkdtemp(prefix="edgescope-locale-")
+    locales = temporary_folder("edgescope-locale-")
     made = subprocess.run(["localedef", "-i", "zh_CN", "-f", "GBK",
                            os.path.join(locales, "zh_CN.GBK")], capture_output=True)
     if not os.path.isdir(os.path.join(locales, "zh_CN.GBK")):

@@ -4,7 +4,6 @@ load-failure text with status 0. Never a crash, a hang or a memory blow-up."""
 import os
 import re
 import subprocess
-import tempfile
 import time
 import unittest
 
@@ -12,7 +11,7 @@ import cv2
 
 import make_corpus
 from harness import (BANNER, LOAD_FAILURE, SOURCE_TITLE, TITLES, UnderX, XServer, have,
-                     shows_exactly)
+                     shows_exactly, temporary_folder)
 
 OPENS, FAILS, EITHER = "opens", "fails", "either"
 
@@ -41,7 +40,7 @@ TIME_LIMIT = 20
 
 
 def make_case_folder(name, corpus):
-    folder = tempfile.mkdtemp(prefix=f"edgescope-{name}-")
+    folder = temporary_folder(f"edgescope-{name}-")
     target = os.path.join(folder, "1.jpg")
     if name == "directory":
         os.mkdir(target)
@@ -65,7 +64,7 @@ class Corpus(UnderX, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.x = XServer(width=1920, height=1080)
-        cls.corpus = tempfile.mkdtemp(prefix="edgescope-corpus-")
+        cls.corpus = temporary_folder("edgescope-corpus-")
         make_corpus.write_corpus(cls.corpus)
 
     @classmethod

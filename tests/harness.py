@@ -1,5 +1,6 @@
 """Running edgescope as a process: its texts, a private X server and its windows."""
 
+import atexit
 import os
 import pty
 import re
@@ -7,6 +8,7 @@ import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -48,20 +50,63 @@ def base_environment(**extra):
     return env
 
 
+# ---- What a test process starts, stopped and removed when it ends ----
+
+_started = []  # processes that outlive a test unless stopped
+_temporary_root = None  # every temporary folder of this process, beneath one
+
+
+def stopped_at_exit(process):
+    """`process`, to be ended when the test process ends, if nothing ended it."""
+    _started.append(process)
+    return process
+
+
+def stop(process, timeout=10):
+    """Ends `process` politely, then by force."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def temporary_folder(prefix="edgescope-"):
+    """A new folder, removed with everything in it when the test process ends."""
+    global _temporary_root
+    if _temporary_root is None:
+        _temporary_root = tempfile.mkdtemp(prefix="edgescope-test-")
+    return tempfile.mkdtemp(prefix=prefix, dir=_temporary_root)
+
+
+@atexit.register
+def _clean_up():
+    for process in reversed(_started):
+        stop(process)
+    if _temporary_root is not None:
+        shutil.rmtree(_temporary_root, ignore_errors=True)
+
+
+# A test stopped from outside (ctest's timeout) cleans up too.
+signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(128 + number))
+
+
 _runtime_dir = None
 
 
 def runtime_dir():
     global _runtime_dir
     if _runtime_dir is None:
-        _runtime_dir = tempfile.mkdtemp(prefix="edgescope-runtime-")
+        _runtime_dir = temporary_folder("edgescope-runtime-")
         os.chmod(_runtime_dir, 0o700)
     return _runtime_dir
 
 
 def picture_folder(picture=None, raw=None):
     """A temporary folder holding `picture` (BGR array) or `raw` bytes as 1.jpg."""
-    folder = tempfile.mkdtemp(prefix="edgescope-")
+    folder = temporary_folder()
     path = os.path.join(folder, "1.jpg")
     if picture is not None:
         cv2.imwrite(path, picture, [cv2.IMWRITE_JPEG_QUALITY, 95])
@@ -195,24 +240,28 @@ class XServer:
 
     def __init__(self, width=3400, height=2100):
         read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
+        self.process = stopped_at_exit(subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
              f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         os.close(write_end)
         number = b""
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], 20)
-            chunk = os.read(read_end, 16) if ready else b""
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-        os.close(read_end)
+        try:
+            while not number.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [], 20)
+                chunk = os.read(read_end, 16) if ready else b""
+                if not chunk:
+                    raise RuntimeError("Xvfb did not start")
+                number += chunk
+        except BaseException:
+            stop(self.process)
+            raise
+        finally:
+            os.close(read_end)
         self.display = ":" + number.decode().strip()
 
     def close(self):
-        self.process.terminate()
-        self.process.wait(10)
+        stop(self.process)
 
     def env(self, **extra):
         return base_environment(DISPLAY=self.display, **extra)
@@ -282,6 +331,17 @@ class XServer:
         png = subprocess.run(["import", "-window", window, "png:-"], env=self.env(),
                              capture_output=True, timeout=20).stdout
         return cv2.imdecode(np.frombuffer(png, np.uint8), cv2.IMREAD_COLOR)
+
+
+class WindowManager:
+    """openbox on the X server `x`."""
+
+    def __init__(self, x):
+        self.process = stopped_at_exit(subprocess.Popen(
+            ["openbox"], env=x.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+
+    def close(self):
+        stop(self.process)
 
 
 class UnderX:

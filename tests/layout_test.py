@@ -9,8 +9,8 @@ import unittest
 
 import cv2
 
-from harness import (CANNY_TITLE, EXAMPLES, SCHARR_TITLE, SOBEL_TITLE, SOURCE_TITLE, TITLES,
-                     UnderX, XServer, canny_view, have, photo_like_picture, picture_folder,
+from harness import (CANNY_TITLE, EXAMPLES, SCHARR_TITLE, SOBEL_TITLE, SOURCE_TITLE, TITLES, UnderX,
+                     WindowManager, XServer, canny_view, have, photo_like_picture, picture_folder,
                      scharr_view, shown_region, shows_exactly, sobel_view, whole_picture)
 
 SCREEN = (1920, 1080)
@@ -48,13 +48,11 @@ class Layout(UnderX, unittest.TestCase):
         if cls.screen_dpi:
             cls.x.tool("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set",
                        "RESOURCE_MANAGER", f"Xft.dpi:\t{cls.screen_dpi}\n")
-        cls.manager = subprocess.Popen(["openbox"], env=cls.x.env(),
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.manager = WindowManager(cls.x)
 
     @classmethod
     def tearDownClass(cls):
-        cls.manager.terminate()
-        cls.manager.wait()
+        cls.manager.close()
         cls.x.close()
 
     def open_windows(self, folder):

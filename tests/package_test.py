@@ -4,10 +4,10 @@ it, and, as root, a real install with apt, a first run and a removal."""
 import os
 import re
 import subprocess
-import tempfile
 import unittest
 
-from harness import ICON_SIZES, ICONS, PROJECT_VERSION, SOURCE_TITLE, TITLES, XServer, have
+from harness import (ICONS, ICON_SIZES, PROJECT_VERSION, SOURCE_TITLE, TITLES, XServer, have,
+                     temporary_folder)
 
 BUILD = os.environ.get("BUILD_PACKAGE", "")
 
@@ -32,6 +32,13 @@ def desktop_entry(path):
         return dict(line.rstrip("\n").split("=", 1) for line in file if "=" in line)
 
 
+def installed(package):
+    """Whether dpkg holds `package` installed, or part of it, beyond its settings."""
+    status = subprocess.run(["dpkg-query", "-W", "-f=${Status}", package],
+                            capture_output=True, text=True).stdout.split()
+    return bool(status) and status[-1] not in ("not-installed", "config-files")
+
+
 def build_package(folder):
     subprocess.run(["cpack", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-B", folder],
                    check=True, capture_output=True, timeout=300)
@@ -43,7 +50,7 @@ def build_package(folder):
 class Package(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.deb = build_package(tempfile.mkdtemp(prefix="edgescope-deb-"))
+        cls.deb = build_package(temporary_folder("edgescope-deb-"))
 
     def dpkg_deb(self, *args):
         return subprocess.run(["dpkg-deb", *args, self.deb], check=True, capture_output=True,
@@ -77,7 +84,7 @@ class Package(unittest.TestCase):
 
     def extract(self):
         """The package's files, unpacked into a new folder."""
-        folder = tempfile.mkdtemp(prefix="edgescope-deb-files-")
+        folder = temporary_folder("edgescope-deb-files-")
         subprocess.run(["dpkg-deb", "--extract", self.deb, folder], check=True)
         return folder
 
@@ -116,13 +123,18 @@ class Package(unittest.TestCase):
                          "installing with apt needs root; run ./test as root to try it")
     @unittest.skipUnless(have("apt-get", "Xvfb", "xdotool", "man"), "needs apt, Xvfb and man")
     def test_installs_runs_and_removes_with_apt(self):
-        def apt(*args):
-            subprocess.run(["apt-get", "-y", "-q", *args], check=True, capture_output=True,
-                           timeout=600, env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+        if installed("edgescope"):
+            self.skipTest("an edgescope is installed already; this test leaves it as it is")
 
-        apt("install", self.deb)
-        self.addCleanup(subprocess.run, ["apt-get", "-y", "-q", "remove", "edgescope"],
-                        capture_output=True)
+        def apt(*args):
+            # Waits for another apt, such as a fresh machine's unattended upgrades.
+            return subprocess.run(["apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=600", *args],
+                                  capture_output=True, timeout=1200,
+                                  env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+
+        installing = apt("install", self.deb)
+        self.addCleanup(lambda: installed("edgescope") and apt("remove", "edgescope"))
+        self.assertEqual(installing.returncode, 0, installing.stderr)
         for path in FILES:
             self.assertTrue(os.path.isfile(path), path)
         self.assertEqual(subprocess.run(["man", "-w", "edgescope"], capture_output=True,
@@ -147,10 +159,9 @@ class Package(unittest.TestCase):
             _, stderr = process.communicate()
         self.assertEqual(stderr, b"")
 
-        apt("remove", "edgescope")
-        status = subprocess.run(["dpkg-query", "-W", "-f=${Status}", "edgescope"],
-                                capture_output=True, text=True).stdout
-        self.assertNotIn("installed", status.replace("not-installed", ""))
+        removing = apt("remove", "edgescope")
+        self.assertEqual(removing.returncode, 0, removing.stderr)
+        self.assertFalse(installed("edgescope"))
         for path in FILES | {"/usr/share/doc/edgescope", "/usr/share/edgescope"}:
             self.assertFalse(os.path.exists(path), path)
 

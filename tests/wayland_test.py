@@ -12,7 +12,7 @@ import unittest
 
 import layout_test
 from harness import (COLOUR_OFF, COLOUR_ON, EXAMPLES, TITLES, TerminalRun, base_environment,
-                     have, runtime_dir)
+                     have, runtime_dir, stop, stopped_at_exit)
 
 
 
@@ -22,11 +22,11 @@ class Weston:
     def __init__(self, width=1920, height=1080):
         self.socket = f"edgescope-wayland-{os.getpid()}"
         path = os.path.join(runtime_dir(), self.socket)
-        self.process = subprocess.Popen(
+        self.process = stopped_at_exit(subprocess.Popen(
             ["weston", "--backend=headless-backend.so", "--use-pixman", f"--socket={self.socket}",
              f"--width={width}", f"--height={height}", "--idle-time=0"],
             env=base_environment(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
+            stderr=subprocess.DEVNULL))
         deadline = time.monotonic() + 20
         while not os.path.exists(path):
             if time.monotonic() > deadline or self.process.poll() is not None:
@@ -34,8 +34,7 @@ class Weston:
             time.sleep(0.1)
 
     def close(self):
-        self.process.terminate()
-        self.process.wait(10)
+        stop(self.process)
 
 
 def wayland_titles(log):
@@ -47,6 +46,11 @@ def wayland_buffers(log):
     """(width, height) of every shared-memory buffer in a WAYLAND_DEBUG log."""
     return [(int(w), int(h)) for w, h in re.findall(
         r"wl_shm_pool@\d+\.create_buffer\(new id wl_buffer@\d+, \d+, (\d+), (\d+),", log)]
+
+
+def pictures_buffered(log):
+    """How many buffers in a WAYLAND_DEBUG log can hold the bundled picture."""
+    return sum(w >= 600 and h >= 400 for w, h in wayland_buffers(log))
 
 
 @unittest.skipUnless(have("weston"), "needs weston")
@@ -64,17 +68,19 @@ class WaylandOnly(unittest.TestCase):
             env = base_environment(WAYLAND_DISPLAY=self.weston.socket, WAYLAND_DEBUG="client",
                                    XDG_SESSION_TYPE="wayland")
             run = TerminalRun(EXAMPLES, env, stderr=log)
-            deadline = time.monotonic() + 30
+            # Until every window has its title and a buffer for its picture.
+            deadline = time.monotonic() + 60
             while time.monotonic() < deadline and run.read_for(0.2):
                 log.seek(0)
                 shown = log.read().decode(errors="replace")
-                if wayland_titles(shown) >= set(TITLES):
+                if wayland_titles(shown) >= set(TITLES) and \
+                        pictures_buffered(shown) >= len(TITLES):
                     break
             run.kill(signal.SIGTERM)
             status = run.read_until_exit()
         self.assertLessEqual(set(TITLES), wayland_titles(shown), "the four windows' titles")
-        self.assertGreaterEqual(sum(w >= 600 and h >= 400 for w, h in wayland_buffers(shown)),
-                                len(TITLES), "a buffer of the picture's size for each window")
+        self.assertGreaterEqual(pictures_buffered(shown), len(TITLES),
+                                "a buffer of the picture's size for each window")
         self.assertEqual(status, 128 + signal.SIGTERM)
         self.assertTrue(run.output.startswith(COLOUR_ON), run.output)
         self.assertTrue(run.output.endswith(COLOUR_OFF), run.output)

@@ -11,9 +11,9 @@ import cv2
 import numpy as np
 
 from harness import (BANNER, CANNY_TITLE, COLOUR_OFF, COLOUR_ON, ICONS, PROGRAM, SCHARR_TITLE,
-                     SOBEL_TITLE, SOURCE_TITLE, TITLES, TerminalRun, UnderX, XServer, canny_view,
-                     have, photo_like_picture, picture_folder, scharr_view, shows_exactly,
-                     sobel_view)
+                     SOBEL_TITLE, SOURCE_TITLE, TITLES, TerminalRun, UnderX, WindowManager, XServer,
+                     canny_view, have, photo_like_picture, picture_folder, scharr_view,
+                     shows_exactly, sobel_view)
 
 
 
@@ -117,10 +117,7 @@ class ClosedWindows(unittest.TestCase):
     def test_closing_windows_leaves_the_program_polling_and_idle(self):
         x = XServer(width=1920, height=1080)
         self.addCleanup(x.close)
-        manager = subprocess.Popen(["openbox"], env=x.env(), stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        self.addCleanup(manager.wait)
-        self.addCleanup(manager.terminate)
+        self.addCleanup(WindowManager(x).close)
         process = subprocess.Popen([PROGRAM], cwd=picture_folder(photo_like_picture()),
                                    env=x.env(), stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)

@@ -15,7 +15,8 @@ import numpy as np
 
 import windows_test
 import wine
-from harness import EXAMPLES, ICON_SIZES, PROJECT_VERSION, ROOT, TITLES, XServer, have
+from harness import (EXAMPLES, ICON_SIZES, PROJECT_VERSION, ROOT, TITLES, WindowManager, XServer,
+                     have)
 
 PROBE = os.environ.get("WINDOW_PROBE_EXE", "")
 LABEL = "参数值："
@@ -116,8 +117,7 @@ class Desktop(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.x = XServer(1920, 1080)
-        cls.manager = subprocess.Popen(["openbox"], env=cls.x.env(),
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.manager = WindowManager(cls.x)
         cls.labels = {}
         for locale, env in (("zh_CN", wine.environment(cls.x)),
                             ("en_US", western_environment(cls.x))):
@@ -145,8 +145,7 @@ class Desktop(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.manager.terminate()
-        cls.manager.wait()
+        cls.manager.close()
         cls.x.close()
 
     def test_the_slider_labels_read_back_whole_in_utf16_on_every_locale(self):

@@ -4,7 +4,6 @@ layout, held to what the Linux build's tests hold it to."""
 
 import os
 import subprocess
-import tempfile
 import time
 import unittest
 
@@ -12,12 +11,12 @@ import layout_test
 import window_test
 import wine
 import zoom_test
-from harness import have, picture_folder
+from harness import have, picture_folder, temporary_folder
 
 
 class Texts(unittest.TestCase):
     def test_the_banner_then_the_load_failure_as_gbk_bytes_and_status_0(self):
-        directory = tempfile.mkdtemp(prefix="edgescope-")
+        directory = temporary_folder("edgescope-")
         os.mkdir(os.path.join(directory, "1.jpg"))
         env = wine.environment()
         self.addCleanup(wine.wait_for_wineserver, env)

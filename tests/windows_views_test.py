@@ -3,14 +3,13 @@ same picture file: both read it and render it with OpenCV 4.6."""
 
 import os
 import subprocess
-import tempfile
 import unittest
 
 import cv2
 import numpy as np
 
 import wine
-from harness import XServer, photo_like_picture
+from harness import XServer, photo_like_picture, temporary_folder
 
 LINUX_DUMP = os.environ.get("VIEWS_DUMP", "")
 WINDOWS_DUMP = os.environ.get("VIEWS_DUMP_EXE", "")
@@ -37,7 +36,7 @@ class SameViews(unittest.TestCase):
         self.addCleanup(x.close)
         env = wine.environment(x)
         self.addCleanup(wine.wait_for_wineserver, env)
-        folder = tempfile.mkdtemp(prefix="edgescope-views-")
+        folder = temporary_folder("edgescope-views-")
         for name, path in pictures(folder).items():
             linux, windows = (os.path.join(folder, name + side) for side in (".linux", ".win"))
             os.mkdir(linux)

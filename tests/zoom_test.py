@@ -9,10 +9,10 @@ import unittest
 
 import cv2
 
-from harness import (CANNY_TITLE, EXAMPLES, LARGEST_ZOOM, SCHARR_TITLE, SOBEL_TITLE,
-                     SOURCE_TITLE, TITLES, UnderX, XServer, canny_view, found_at, have,
-                     panned, photo_like_picture, picture_folder, scharr_view, shown_region,
-                     sobel_view, whole_picture, zoomed)
+from harness import (CANNY_TITLE, EXAMPLES, LARGEST_ZOOM, SCHARR_TITLE, SOBEL_TITLE, SOURCE_TITLE,
+                     TITLES, UnderX, WindowManager, XServer, canny_view, found_at, have, panned,
+                     photo_like_picture, picture_folder, scharr_view, shown_region, sobel_view,
+                     whole_picture, zoomed)
 
 SCREEN = (1920, 1080)
 DOUBLE_CLICK_PAUSE = 0.8  # longer than a double click takes, on either system
@@ -26,8 +26,7 @@ class Zoom(UnderX, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.x = XServer(*SCREEN)
-        cls.manager = subprocess.Popen(["openbox"], env=cls.x.env(),
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.manager = WindowManager(cls.x)
         cls.folder = cls.picture_folder()
         cls.source = cv2.imread(os.path.join(cls.folder, "1.jpg"), cv2.IMREAD_COLOR)
         cls.picture = cls.source.shape[1::-1]
@@ -40,8 +39,7 @@ class Zoom(UnderX, unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.manager.terminate()
-        cls.manager.wait()
+        cls.manager.close()
         cls.x.close()
 
     def setUp(self):
