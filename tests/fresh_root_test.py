@@ -108,7 +108,7 @@ def pristine_root_tarball():
             with open(options, "w") as file:
                 file.write("\n".join(settings) + "\n")
             made = subprocess.run(
-                ["mmdebstrap", "--quiet", "--variant=minbase", "--include=" + ",".join(INCLUDED),
+                ["mmdebstrap", "--quiet", "--format=tar", "--variant=minbase", "--include=" + ",".join(INCLUDED),
                  f"--aptopt={options}", SUITE, tarball + ".part", *mirrors],
                 capture_output=True, text=True, timeout=1200)
             if made.returncode != 0:
@@ -122,6 +122,13 @@ class FreshRoot:
 
     def __init__(self):
         self.path = tempfile.mkdtemp(prefix="edgescope-fresh-root-", dir="/var/tmp")
+        try:
+            self.unpack()
+        except BaseException:
+            self.remove()
+            raise
+
+    def unpack(self):
         subprocess.run(["tar", "-xf", pristine_root_tarball(), "-C", self.path], check=True)
         commit = subprocess.run(["git", "-C", ROOT, "rev-parse", "HEAD"], capture_output=True,
                                 text=True, check=True).stdout.strip()
