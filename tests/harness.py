@@ -231,6 +231,14 @@ def shown_region(view, region, window, edges=False):
     return shown
 
 
+def wait_until(condition, timeout=20, interval=0.2):
+    """Polls `condition` until it holds or `timeout` seconds pass; returns its last value."""
+    deadline = time.monotonic() + timeout
+    while not (held := condition()) and time.monotonic() < deadline:
+        time.sleep(interval)
+    return held
+
+
 # ---- A private X server ----
 
 class XServer:

@@ -13,7 +13,7 @@ import numpy as np
 from harness import (BANNER, CANNY_TITLE, COLOUR_OFF, COLOUR_ON, ICONS, PROGRAM, SCHARR_TITLE,
                      SOBEL_TITLE, SOURCE_TITLE, TITLES, TerminalRun, UnderX, WindowManager, XServer,
                      canny_view, have, photo_like_picture, picture_folder, scharr_view,
-                     shows_exactly, sobel_view)
+                     shows_exactly, sobel_view, wait_until)
 
 
 
@@ -127,8 +127,7 @@ class ClosedWindows(unittest.TestCase):
 
         # A slider move and keys in the windows that remain, after one is gone.
         x.tool("wmctrl", "-i", "-c", windows[CANNY_TITLE])
-        time.sleep(1)
-        self.assertIsNone(x.window_named(CANNY_TITLE))
+        self.assertTrue(wait_until(lambda: x.window_named(CANNY_TITLE) is None), "not closed")
         x.tool("xdotool", "windowactivate", "--sync", windows[SOBEL_TITLE])
         x.click_slider(windows[SOBEL_TITLE])
         x.tool("xdotool", "key", "End", "a", "shift+q")
@@ -137,7 +136,7 @@ class ClosedWindows(unittest.TestCase):
 
         for title in (SOURCE_TITLE, SOBEL_TITLE, SCHARR_TITLE):
             x.tool("wmctrl", "-i", "-c", windows[title])
-        time.sleep(1)
+        wait_until(lambda: not any(map(x.window_named, TITLES)))
         self.assertEqual([title for title in TITLES if x.window_named(title)], [])
         before = cpu_seconds(process.pid)
         time.sleep(5)

@@ -126,16 +126,33 @@ class Desktop(unittest.TestCase):
                                        stderr=subprocess.DEVNULL)
             try:
                 cls.x.wait_for_windows(TITLES, timeout=60)
-                time.sleep(2)  # placed and drawn
-                shown = probe(env)
-                screen = cls.capture_screen()
-                cls.labels[locale] = [(text, screen[top:bottom, left:right])
-                                      for kind, text, (left, top, right, bottom) in shown
-                                      if kind == "static"]
+                cls.labels[locale] = cls.settled_labels(env)
             finally:
                 process.kill()
                 process.wait()
                 wine.wait_for_wineserver(env)
+
+    @classmethod
+    def settled_labels(cls, env, timeout=60):
+        """The slider labels' texts and pixels, once the windows are placed and
+        drawn: the same in two looks in a row."""
+        def look():
+            screen = cls.capture_screen()
+            return [(text, screen[top:bottom, left:right])
+                    for kind, text, (left, top, right, bottom) in probe(env) if kind == "static"]
+
+        def same(one, other):
+            return len(one) == len(other) and all(
+                a == c and np.array_equal(b, d) for (a, b), (c, d) in zip(one, other))
+
+        deadline = time.monotonic() + timeout
+        labels = look()
+        while time.monotonic() < deadline:
+            time.sleep(0.5)
+            previous, labels = labels, look()
+            if labels and same(previous, labels):
+                break
+        return labels
 
     @classmethod
     def capture_screen(cls):
