@@ -1,19 +1,14 @@
 // edgescope: the picture "1.jpg" beside its Canny, Sobel and Scharr views,
 // with a slider each for the Canny threshold and the Sobel aperture.
-#include "console.h"
-#include "display.h"
-#include "gui.h"
-#include "library_warnings.h"
 #include "memory.h"
 #include "workspace.h"
 
+#include "app/display/display.h"
+#include "app/platform/console.h"
+#include "app/platform/gui.h"
 #include "views/views.h"
 
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-
 #include <exception>
-#include <filesystem>
 
 #include <unistd.h>
 
@@ -24,34 +19,12 @@ const std::string bannerText =
     "\t按下“q”键时，程序退出~!\n\n\n\t\t\t\t byTavrin";
 const std::string inputFileName = "1.jpg";
 const std::string loadFailureText = "Oh，no，读取srcImage错误~！ \n";
-const std::string sourceWindowTitle = "【原始图】";
 const std::string levelTrackbarLabel = "参数值：";
 
 const int cannyLevelMaximum = 120;
 const int sobelLevelMaximum = 3;
 const int keyWaitDelay = 1;  // milliseconds
 const char quitKey = 'q';
-
-// The picture as 8-bit BGR, or empty when it cannot be read. Only regular
-// files are read: a FIFO or a device would block or never end. The reader
-// refuses pictures that declare more pixels than it allows by throwing; that
-// picture cannot be read either. The reader's own warnings about a missing
-// or refused file are not for the user; the caller reports the failure.
-cv::Mat readPicture(const std::string& path)
-{
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return {};
-    cv::Mat picture;
-    withoutLibraryWarnings([&] {
-        try {
-            picture = cv::imread(path, cv::IMREAD_COLOR);
-        } catch (const cv::Exception&) {
-            picture.release();
-        }
-    });
-    return picture;
-}
 
 // Ends the program in one clear line when anything the program calls fails.
 [[noreturn]] void reportUncaughtFault()
@@ -102,8 +75,7 @@ int main()
     planDisplay(srcImage.size(), planWindows(srcImage.size()));
     openWindow(sourceWindowTitle);
     showInWindow(sourceWindowTitle, srcImage);
-    resultImage.create(srcImage.rows, srcImage.cols, srcImage.type());
-    cv::cvtColor(srcImage, grayImage, cv::COLOR_BGR2GRAY, 0);
+    loadPicture(srcImage);
 
     openWindow(cannyWindowTitle);
     openWindow(sobelWindowTitle);

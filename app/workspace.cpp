@@ -1,5 +1,12 @@
 #include "workspace.h"
 
+#include "library_warnings.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <filesystem>
+
 cv::Mat srcImage;
 cv::Mat grayImage;
 cv::Mat resultImage;
@@ -18,5 +25,31 @@ cv::Mat scharrAbsDy;
 int cannyLevel = 1;
 int sobelLevel = 1;
 
+const std::string sourceWindowTitle = "【原始图】";
 const std::string cannyWindowTitle = "【效果图】Canny边缘检测";
 const std::string sobelWindowTitle = "【效果图】Sobel边缘检测";
+const std::string scharrWindowTitle = "【效果图】Scharr滤波器";
+
+cv::Mat readPicture(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return {};
+    cv::Mat picture;
+    withoutLibraryWarnings([&] {
+        try {
+            picture = cv::imread(path, cv::IMREAD_COLOR);
+        } catch (const cv::Exception&) {
+            picture.release();
+        }
+    });
+    return picture;
+}
+
+void loadPicture(const cv::Mat& picture)
+{
+    srcImage = picture;
+    grayImage = cv::Mat();
+    cv::cvtColor(srcImage, grayImage, cv::COLOR_BGR2GRAY, 0);
+    resultImage.create(srcImage.rows, srcImage.cols, srcImage.type());
+}

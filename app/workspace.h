@@ -1,6 +1,7 @@
 // The images, level cells and window titles that the main flow and the
-// three views share. They live for the whole run; each render overwrites
-// the images it writes and keeps their buffers.
+// three views share, and the loading that fills them. They live for the
+// whole run; each render overwrites the images it writes and keeps their
+// buffers.
 #pragma once
 
 #include <opencv2/core.hpp>
@@ -28,5 +29,21 @@ extern cv::Mat scharrAbsDy;
 extern int cannyLevel;  // 0 to 120: Canny's low threshold
 extern int sobelLevel;  // 0 to 3: Sobel aperture 1, 3, 5 or 7
 
+// The four windows, in their reading order in the grid. The window library
+// knows a window by its title alone.
+extern const std::string sourceWindowTitle;
 extern const std::string cannyWindowTitle;
 extern const std::string sobelWindowTitle;
+extern const std::string scharrWindowTitle;
+
+// The picture at `path` as 8-bit BGR, or empty when it cannot be read. Only
+// regular files are read: a FIFO or a device would block or never end. A
+// picture that declares more pixels than the reader allows cannot be read
+// either. The reader's own warnings are not for the user: the caller
+// reports the failure.
+cv::Mat readPicture(const std::string& path);
+
+// Puts `picture` where the views read it: srcImage (sharing its pixels),
+// its gray version in a buffer of its own, never the last picture's
+// rewritten, and resultImage of its size.
+void loadPicture(const cv::Mat& picture);

@@ -7,11 +7,11 @@
 //
 // With --pictures, the pictures are also written to DIR as WxH.png so that
 // other programs can be timed on the same pixels.
-#include "app/display.h"
-#include "app/gui.h"
+#include "app/display/display.h"
+#include "app/platform/gui.h"
 #include "app/workspace.h"
-#include "tests/fixtures.h"
-#include "tests/plain_views.h"
+#include "fixtures/pictures.h"
+#include "fixtures/plain_views.h"
 #include "views/views.h"
 
 #include <benchmark/benchmark.h>
@@ -31,7 +31,6 @@ namespace {
 const std::vector<cv::Size> pictureSizes = {{640, 480}, {1920, 1080}, {3840, 2160}, {6000, 4000}};
 const std::vector<cv::Size> displaySizes = {{600, 400}, {3840, 2160}, {6000, 4000}};
 const cv::Size windowSize(960, 540);
-const std::string pictureWindowTitle = "【原始图】";
 
 void usePicture(cv::Size size)
 {
@@ -57,7 +56,7 @@ void turnWheel(int steps)
 void showAllViews(cv::Size size, bool zoomedIn)
 {
     usePicture(size);
-    showInWindow(pictureWindowTitle, srcImage);
+    showInWindow(sourceWindowTitle, srcImage);
     showCannyView(0, nullptr);
     showScharrView();
     showSobelView(0, nullptr);
@@ -76,7 +75,7 @@ void registerDisplay(cv::Size size, const std::string& sizeName)
         // A slider move's display step: its view, rendered into resultImage,
         // drawn into its window.
         const std::pair<const char*, std::function<void()>> views[] = {
-            {"picture", [] { showInWindow(pictureWindowTitle, srcImage); }},
+            {"picture", [] { showInWindow(sourceWindowTitle, srcImage); }},
             {"canny", [] { showEdgesInWindow(cannyWindowTitle, srcImage, edgeMask); }},
             {"sobel", [] { showInWindow(sobelWindowTitle, resultImage); }},
             {"scharr", [] { showInWindow(scharrWindowTitle, resultImage); }},

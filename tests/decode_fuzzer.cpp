@@ -1,19 +1,11 @@
 // libFuzzer target: any bytes as the picture file, decoded as the program
 // reads 1.jpg, then the three views rendered from it in-process.
 #include "app/workspace.h"
-#include "fixtures.h"
 #include "views/views.h"
 
 #include <opencv2/imgcodecs.hpp>
 
 #include <cstdint>
-#include <cstdlib>
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

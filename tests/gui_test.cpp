@@ -1,7 +1,6 @@
 // The window layer: window handles, sliders bound to level cells, typed keys.
-#include "app/gui.h"
+#include "app/platform/gui.h"
 #include "app/workspace.h"
-#include "views/views.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,7 @@ namespace {
 TEST(WindowHandle, IsAsciiAndOnePerTitle)
 {
     const std::vector<std::string> titles = {
-        "【原始图】", cannyWindowTitle, sobelWindowTitle, scharrWindowTitle,
+        sourceWindowTitle, cannyWindowTitle, sobelWindowTitle, scharrWindowTitle,
         "plain", "a%41", "aA", "a b", "a%20b", ""};
     std::set<std::string> handles;
     for (const std::string& title : titles) {

@@ -1,8 +1,8 @@
 // The tiled, parallel views equal the plain sequence of calls bit for bit,
 // borders included, at every size and slider level.
 #include "app/workspace.h"
-#include "fixtures.h"
-#include "plain_views.h"
+#include "fixtures/pictures.h"
+#include "fixtures/plain_views.h"
 #include "views/views.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,7 @@
 //
 // Reads PICTURE as the program reads 1.jpg and writes FOLDER/<view>.png:
 // canny-L for a few Canny levels L, sobel-L for every Sobel level, scharr.
-#include "app/gui.h"
 #include "app/workspace.h"
-#include "tests/fixtures.h"
 #include "views/views.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -22,9 +20,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: views_dump PICTURE FOLDER\n");
         return 2;
     }
-    static char offscreen[] = "QT_QPA_PLATFORM=offscreen";
-    putenv(offscreen);  // where the windows are Qt's, they need no display
-    const cv::Mat picture = cv::imread(argv[1], cv::IMREAD_COLOR);
+    const cv::Mat picture = readPicture(argv[1]);
     if (picture.empty()) {
         std::fprintf(stderr, "views_dump: cannot read %s\n", argv[1]);
         return 1;

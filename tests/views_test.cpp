@@ -1,6 +1,8 @@
 // The three views, rendered in-process on small synthetic pictures.
+#include "show_recorder.h"
+
 #include "app/workspace.h"
-#include "fixtures.h"
+#include "fixtures/pictures.h"
 #include "views/views.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +242,33 @@ TEST(Views, ScharrMatchesItsKernels)
     EXPECT_TRUE(equalImages(scharrDx, expected.dx));
     EXPECT_TRUE(equalImages(scharrDy, expected.dy));
     EXPECT_TRUE(equalImages(resultImage, expected.result));
+}
+
+// Each view hands its render to its own window: the gradient views
+// resultImage as they left it, the Canny view the picture and its edges.
+TEST(Views, EachViewShowsItsRenderInItsOwnWindow)
+{
+    loadPicture(photoLikePicture({40, 30}));
+    shownViews.clear();
+    cannyLevel = 30;
+    showCannyView(0, nullptr);
+    ASSERT_EQ(shownViews.count(cannyWindowTitle), 1u);
+    const ShownView canny = shownViews[cannyWindowTitle];
+    cv::Mat cannyShown(srcImage.size(), CV_8UC3, cv::Scalar::all(0));
+    canny.view.copyTo(cannyShown, canny.edges);
+    EXPECT_TRUE(equalImages(cannyShown, resultImage));
+    EXPECT_EQ(canny.view.data, srcImage.data);
+    EXPECT_EQ(canny.edges.data, edgeMask.data);
+
+    for (const auto& [title, show] :
+         {std::pair<std::string, void (*)()>{sobelWindowTitle, [] { showSobelView(0, nullptr); }},
+          {scharrWindowTitle, showScharrView}}) {
+        show();
+        ASSERT_EQ(shownViews.count(title), 1u) << title;
+        EXPECT_EQ(shownViews[title].view.data, resultImage.data) << title;
+        EXPECT_TRUE(shownViews[title].edges.empty()) << title;
+    }
+    EXPECT_EQ(shownViews.size(), 3u) << "a window that no view has";
 }
 
 TEST(Views, RepeatedRendersKeepEveryImageBuffer)

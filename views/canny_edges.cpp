@@ -1,6 +1,6 @@
 #include "canny_edges.h"
 
-#include "app/tiles.h"
+#include "tiles.h"
 
 #include <opencv2/core/hal/intrin.hpp>
 

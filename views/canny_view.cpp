@@ -1,10 +1,9 @@
 #include "views.h"
 
 #include "canny_edges.h"
+#include "show.h"
+#include "tiles.h"
 
-#include "app/tiles.h"
-
-#include "app/display.h"
 #include "app/workspace.h"
 
 #include <opencv2/imgproc.hpp>

@@ -1,13 +1,11 @@
 #include "views.h"
 
-#include "app/tiles.h"
+#include "show.h"
+#include "tiles.h"
 
-#include "app/display.h"
 #include "app/workspace.h"
 
 #include <opencv2/imgproc.hpp>
-
-const std::string scharrWindowTitle = "【效果图】Scharr滤波器";
 
 namespace {
 

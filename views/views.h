@@ -2,10 +2,6 @@
 // resultImage and shows it in its own window.
 #pragma once
 
-#include <string>
-
-extern const std::string scharrWindowTitle;
-
 // Source colours on Canny's edges, black elsewhere; thresholds cannyLevel
 // and 3 x cannyLevel. Slider callback: both arguments are ignored.
 void showCannyView(int position, void* userData);

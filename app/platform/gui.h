@@ -1,7 +1,12 @@
 // The program's windows, sliders and keys, over the imaging library's
 // window functions. Every window is named by its title; this layer keeps the
-// window library's own faults out of the main flow and the views.
+// window library's own faults out of the main flow and the views. It also
+// defines what the display draws through (app/display/window_layer.h).
+// gui.cpp holds what every platform shares; gui_qt.cpp and gui_win32.cpp
+// the rest, each over its back end of the library.
 #pragma once
+
+#include "app/display/window_layer.h"
 
 #include <opencv2/highgui.hpp>
 
@@ -17,20 +22,6 @@ std::string windowHandle(const std::string& title);
 // own when a 2x2 grid of windows holding it and a slider fits the screen's
 // work area, otherwise the picture's scaled to fit a quarter of it.
 cv::Size planWindows(cv::Size pictureSize);
-
-// Opens a window that shows `title` as its title, unless it is open. It
-// takes the size of the first image it shows and keeps it.
-void openWindow(const std::string& title);
-
-// Shows `image` as it is in the window with this title, opening it first if
-// needed.
-void showWindowImage(const std::string& title, const cv::Mat& image);
-
-// Hands the mouse's events in the window with this title to `onMouse`, in
-// the window library's terms, at positions in the image it shows: the left
-// button's press, move, release and double click, and the vertical wheel.
-// The library's own response to them, if any, is turned off.
-void attachMouse(const std::string& title, cv::MouseCallback onMouse);
 
 // Places the four open windows once, by their outer frames, in a 2x2 grid
 // at the top left of the screen's work area: `titles` in reading order.

@@ -1,5 +1,5 @@
 // The memory a process may ever have on Linux.
-#include "memory.h"
+#include "app/memory.h"
 
 #include "cgroup_memory.h"
 

@@ -1,6 +1,6 @@
 #include "shown_region.h"
 
-#include "tiles.h"
+#include "views/tiles.h"
 
 #include <opencv2/core/hal/intrin.hpp>
 

@@ -1,5 +1,6 @@
 // The console on POSIX terminals: ANSI colours and the locale's charset.
 #include "console.h"
+#include "console_platform.h"
 
 #include <csignal>
 #include <cstdio>
@@ -18,17 +19,6 @@ const char colourSequence[] = "\033[97;42m";  // bright white on green
 const char resetSequence[] = "\033[0m";
 
 volatile std::sig_atomic_t consoleColoured = 0;
-
-// Whether the last console text ended without a line feed.
-bool consoleTextEndsMidLine = false;
-
-bool onSameTerminal(int fileA, int fileB)
-{
-    struct stat a {};
-    struct stat b {};
-    return isatty(fileA) && isatty(fileB) && fstat(fileA, &a) == 0 && fstat(fileB, &b) == 0 &&
-           a.st_rdev == b.st_rdev;
-}
 
 void writeAll(const char* bytes, std::size_t size)
 {
@@ -121,21 +111,23 @@ void restoreConsole()
     writeAll(resetSequence, sizeof resetSequence - 1);
 }
 
-void writeConsoleText(const std::string& utf8Text)
+void writeToOutput(const std::string& utf8Text)
 {
     const std::string text = inConsoleCharset(utf8Text);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
-    if (!text.empty())
-        consoleTextEndsMidLine = text.back() != '\n';
 }
 
-void writeFaultLine(const std::string& reason)
+void writeToError(const std::string& utf8Line)
 {
-    restoreConsole();
-    std::string line = "edgescope: " + reason + "\n";
-    if (consoleTextEndsMidLine && onSameTerminal(STDOUT_FILENO, STDERR_FILENO))
-        line.insert(0, "\n");
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fwrite(utf8Line.data(), 1, utf8Line.size(), stderr);
     std::fflush(stderr);
+}
+
+bool outputAndErrorShareConsole()
+{
+    struct stat output {};
+    struct stat error {};
+    return isatty(STDOUT_FILENO) && isatty(STDERR_FILENO) && fstat(STDOUT_FILENO, &output) == 0 &&
+           fstat(STDERR_FILENO, &error) == 0 && output.st_rdev == error.st_rdev;
 }

@@ -28,7 +28,8 @@
 #include "gui.h"
 
 #include "encoding_win32.h"
-#include "library_warnings.h"
+#include "gui_platform.h"
+
 #include "window_grid.h"
 
 #include <opencv2/highgui/highgui_c.h>
@@ -253,14 +254,6 @@ void openWindow(const std::string& title)
     openedWindows[handle] = window;
 }
 
-void showWindowImage(const std::string& title, const cv::Mat& image)
-{
-    const std::string handle = windowHandle(title);
-    if (!openedWindows.count(handle))
-        openWindow(title);
-    cv::imshow(handle, image);
-}
-
 void attachMouse(const std::string& title, cv::MouseCallback onMouse)
 {
     // Every picture's window with its callback, for as long as the program runs.
@@ -290,15 +283,13 @@ void attachMouse(const std::string& title, cv::MouseCallback onMouse)
         picture);
 }
 
-void attachLevelTrackbar(const std::string& label, const std::string& title,
-                         int* level, int maximum, cv::TrackbarCallback onChange)
+std::string libraryText(const std::string& utf8Text)
 {
-    // The library warns that a bound level cell is deprecated; the cell is
-    // what the views read, so the warning is not for the user.
-    withoutLibraryWarnings([&] {
-        cv::createTrackbar(toProcessCodePage(label), windowHandle(title), level, maximum,
-                           onChange, nullptr);
-    });
+    return toProcessCodePage(utf8Text);
+}
+
+void keepSliderLabel(const std::string& title, const std::string& label)
+{
     const auto opened = openedWindows.find(windowHandle(title));
     if (opened != openedWindows.end())
         keepWholeLabels(opened->second, label);

@@ -1,5 +1,5 @@
 // The memory a process may ever have on Windows.
-#include "memory.h"
+#include "app/memory.h"
 
 #include <windows.h>
 

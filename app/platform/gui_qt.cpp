@@ -19,7 +19,8 @@
 // - its windows carry no icon.
 #include "gui.h"
 
-#include "library_warnings.h"
+#include "gui_platform.h"
+
 #include "window_grid.h"
 
 #include <opencv2/highgui/highgui_c.h>
@@ -399,14 +400,6 @@ void openWindow(const std::string& title)
     recordTypedText();
 }
 
-void showWindowImage(const std::string& title, const cv::Mat& image)
-{
-    const std::string handle = windowHandle(title);
-    if (!openedHandles.count(handle))
-        openWindow(title);
-    cv::imshow(handle, image);
-}
-
 void tileWindows(const std::array<std::string, 4>& titles)
 {
     std::array<QWidget*, 4> windows{};
@@ -448,16 +441,13 @@ void attachMouse(const std::string& title, cv::MouseCallback onMouse)
     view->viewport()->installEventFilter(&mouseForwarder);
 }
 
-void attachLevelTrackbar(const std::string& label, const std::string& title,
-                         int* level, int maximum, cv::TrackbarCallback onChange)
+std::string libraryText(const std::string& utf8Text)
 {
-    // The library warns that a bound level cell is deprecated; the cell is
-    // what the views read, so the warning is not for the user.
-    withoutLibraryWarnings([&] {
-        cv::createTrackbar(label, windowHandle(title), level, maximum, onChange,
-                           nullptr);
-    });
+    return utf8Text;
 }
+
+// Qt shows a slider's label whole.
+void keepSliderLabel(const std::string&, const std::string&) {}
 
 bool isTypedKey(int keyCode, char key)
 {

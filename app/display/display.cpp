@@ -1,9 +1,10 @@
 #include "display.h"
 
-#include "gui.h"
 #include "shown_region.h"
-#include "tiles.h"
-#include "workspace.h"
+#include "window_layer.h"
+
+#include "app/workspace.h"
+#include "views/tiles.h"
 
 #include <opencv2/highgui.hpp>
 

@@ -2,7 +2,7 @@
 // as the "color 2F" command gives, and the texts in UTF-16 on a console or
 // as GBK bytes where standard output is redirected.
 #include "console.h"
-
+#include "console_platform.h"
 #include "encoding_win32.h"
 
 #include <windows.h>
@@ -18,9 +18,6 @@ const WORD colourAttributes = BACKGROUND_GREEN | FOREGROUND_RED | FOREGROUND_GRE
 HANDLE colouredConsole = INVALID_HANDLE_VALUE;
 WORD consoleOwnAttributes = 0;
 volatile LONG consoleColoured = 0;
-
-// Whether the last console text ended without a line feed.
-bool consoleTextEndsMidLine = false;
 
 bool isConsole(HANDLE handle)
 {
@@ -99,19 +96,17 @@ void restoreConsole()
     paintConsole(colouredConsole, consoleOwnAttributes);
 }
 
-void writeConsoleText(const std::string& utf8Text)
+void writeToOutput(const std::string& utf8Text)
 {
     writeText(stdout, STD_OUTPUT_HANDLE, utf8Text, toGbk(utf8Text));
-    if (!utf8Text.empty())
-        consoleTextEndsMidLine = utf8Text.back() != '\n';
 }
 
-void writeFaultLine(const std::string& reason)
+void writeToError(const std::string& utf8Line)
 {
-    restoreConsole();
-    std::string line = "edgescope: " + reason + "\n";
-    if (consoleTextEndsMidLine && isConsole(GetStdHandle(STD_OUTPUT_HANDLE)) &&
-        isConsole(GetStdHandle(STD_ERROR_HANDLE)))
-        line.insert(0, "\n");
-    writeText(stderr, STD_ERROR_HANDLE, line, line);
+    writeText(stderr, STD_ERROR_HANDLE, utf8Line, utf8Line);
+}
+
+bool outputAndErrorShareConsole()
+{
+    return isConsole(GetStdHandle(STD_OUTPUT_HANDLE)) && isConsole(GetStdHandle(STD_ERROR_HANDLE));
 }

@@ -1,0 +1,19 @@
+// The four windows as one display: each keeps its view at full size and
+// shows the same region of it as the others, which the mouse zooms and pans
+// in all of them at once. The display defines the views' show functions
+// (views/show.h) and draws through the window layer (window_layer.h).
+#pragma once
+
+#include "views/show.h"
+
+#include <opencv2/core.hpp>
+
+// Readies the display for pictures of `pictureSize` in windows that show
+// images of `windowSize`, before the first opens. Without it, windows are as
+// large as their view.
+void planDisplay(cv::Size pictureSize, cv::Size windowSize);
+
+// What the mouse does in any window, as the window library reports it:
+// the wheel zooms about the point under the cursor, a drag with the left
+// button pans, a double click shows the whole picture again.
+void onDisplayMouse(int event, int x, int y, int flags, void* userData);

@@ -1,0 +1,27 @@
+// The parts of the console that are the same on every platform.
+#include "console.h"
+
+#include "console_platform.h"
+
+namespace {
+
+// Whether the last console text ended without a line feed.
+bool consoleTextEndsMidLine = false;
+
+}  // namespace
+
+void writeConsoleText(const std::string& utf8Text)
+{
+    writeToOutput(utf8Text);
+    if (!utf8Text.empty())
+        consoleTextEndsMidLine = utf8Text.back() != '\n';
+}
+
+void writeFaultLine(const std::string& reason)
+{
+    restoreConsole();
+    std::string line = "edgescope: " + reason + "\n";
+    if (consoleTextEndsMidLine && outputAndErrorShareConsole())
+        line.insert(0, "\n");
+    writeToError(line);
+}
