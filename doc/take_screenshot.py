@@ -13,7 +13,7 @@ from harness import PROGRAM, TITLES, XServer  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ZOOMED_AT = ("395", "105")  # on the cup's rim, in the Canny window
-ZOOM_STEPS = 9  # 1.25 ** 9: about 7.5 shown pixels per picture pixel
+ZOOM_STEPS = 6  # from 1:1 up the whole scales 2, 3, 4, 5, 6 to 8:1
 
 
 def main():

@@ -162,8 +162,9 @@ def scharr_view(source):
 
 # ---- What a window shows: its own implementation of the mapping ----
 
-ZOOM_PER_STEP = 1.25
+ZOOM_PER_STEP = 1.25  # a wheel step below 1:1
 LARGEST_ZOOM = 32.0
+WHOLE_SCALES = (1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 32)  # the steps from 1:1 on
 
 
 def kept_in_picture(origin, scale, picture, window):
@@ -182,15 +183,25 @@ def whole_picture(picture, window):
     return kept_in_picture((0.0, 0.0), scale, picture, window)
 
 
+def stepped_scale(scale, inwards, smallest):
+    """The scale after one wheel step: by 1.25 below 1:1 but never past 1,
+    along WHOLE_SCALES from 1:1 on, within the whole picture and 32."""
+    if inwards:
+        new = min(scale * ZOOM_PER_STEP, 1) if scale < 1 else \
+            min((s for s in WHOLE_SCALES if s > scale), default=LARGEST_ZOOM)
+    else:
+        new = scale / ZOOM_PER_STEP if scale <= 1 else \
+            max((s for s in WHOLE_SCALES if s < scale), default=1)
+    return min(max(new, smallest), max(LARGEST_ZOOM, smallest))
+
+
 def zoomed(region, picture, window, at, steps):
     """`steps` wheel steps about window pixel `at`, one after another, each
     keeping the point at its centre and the region on the picture."""
     smallest = whole_picture(picture, window)[1]
-    largest = max(LARGEST_ZOOM, smallest)
     for _ in range(abs(steps)):
         origin, scale = region
-        new = min(scale * ZOOM_PER_STEP, largest) if steps > 0 else \
-            max(scale / ZOOM_PER_STEP, smallest)
+        new = stepped_scale(scale, steps > 0, smallest)
         held = [o + (a + 0.5) / scale for o, a in zip(origin, at)]
         region = kept_in_picture(tuple(h - (a + 0.5) / new for h, a in zip(held, at)), new,
                                  picture, window)

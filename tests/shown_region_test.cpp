@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include <cmath>
 #include <vector>
 
@@ -196,13 +200,76 @@ TEST(Regions, ZoomHoldsThePointUnderTheCursorWithinItsLimits)
         keptInPicture({{1e9, 1e9}, 2}, picture, window);
     EXPECT_EQ(corner.origin, cv::Point2d(4000 - 301, 3000 - 226));
     region = zoomedRegion(corner, picture, window, {0, 0}, -1);
-    EXPECT_DOUBLE_EQ(region.scale, 2 / zoomPerStep);
+    EXPECT_DOUBLE_EQ(region.scale, 1);
     EXPECT_DOUBLE_EQ(region.origin.x + window.width / region.scale, picture.width);
     EXPECT_DOUBLE_EQ(region.origin.y + window.height / region.scale, picture.height);
     // A picture smaller than its window zooms from 1 and keeps its middle.
     const ShownRegion small = zoomedRegion(wholePicture({1, 1}, {1, 1}), {1, 1}, {1, 1}, {0, 0}, 3);
-    EXPECT_DOUBLE_EQ(small.scale, zoomPerStep * zoomPerStep * zoomPerStep);
+    EXPECT_DOUBLE_EQ(small.scale, 4);
     EXPECT_DOUBLE_EQ(small.origin.x, (1 - 1 / small.scale) / 2);
+}
+
+// Zooming in from the whole picture: steps of 1.25 below 1:1, one that lands
+// on 1:1, then the whole scales to 32; zooming out walks them back to 1:1,
+// then down by 1.25 a step to the whole picture. The picture point under the
+// cursor stays under it wherever the region need not stop at an edge.
+TEST(Regions, WheelStepsLandOnOneToOneAndClimbTheWholeScales)
+{
+    struct Case {
+        cv::Size picture, window;
+        cv::Point at;
+    };
+    const Case cases[] = {
+        {{600, 400}, {600, 400}, {300, 200}},      // starts at 1:1
+        {{640, 480}, {602, 452}, {301, 226}},      // just below 1:1
+        {{1920, 1080}, {943, 530}, {10, 500}},
+        {{4000, 3000}, {943, 707}, {471, 353}},
+        {{6000, 4000}, {943, 628}, {900, 20}},
+        {{24, 16}, {600, 400}, {300, 200}},        // starts above 1:1, at 25
+    };
+    const std::vector<double> ladder(std::begin(wholeScales), std::end(wholeScales));
+    for (const Case& c : cases) {
+        const ShownRegion whole = wholePicture(c.picture, c.window);
+        std::vector<double> in{whole.scale};
+        ShownRegion region = whole;
+        while (region.scale < largestZoom) {
+            const ShownRegion next = zoomedRegion(region, c.picture, c.window, c.at, 1);
+            ASSERT_GT(next.scale, region.scale) << c.picture;
+            if (whole.scale <= 1 && next.scale < 1) {
+                EXPECT_DOUBLE_EQ(next.scale, region.scale * zoomPerStep) << c.picture;
+            }
+            const cv::Point2d centre(c.at.x + 0.5, c.at.y + 0.5);
+            const cv::Point2d held = region.origin + centre / region.scale;
+            const ShownRegion free = {held - centre / next.scale, next.scale};
+            if (keptInPicture(free, c.picture, c.window).origin == free.origin) {
+                EXPECT_NEAR(cv::norm(next.origin + centre / next.scale - held), 0, 1e-9)
+                    << c.picture << " at " << next.scale;
+            }
+            in.push_back(next.scale);
+            region = next;
+        }
+        const auto one = std::find(in.begin(), in.end(), 1.0);
+        if (whole.scale <= 1) {
+            ASSERT_NE(one, in.end()) << c.picture << ": 1:1 never reached";
+            EXPECT_EQ(std::vector<double>(one, in.end()), ladder) << c.picture;
+        } else {
+            EXPECT_EQ(in, (std::vector<double>{25, 32})) << c.picture;
+        }
+        std::vector<double> out{region.scale};
+        while (region.scale > whole.scale) {
+            region = zoomedRegion(region, c.picture, c.window, c.at, -1);
+            out.push_back(region.scale);
+        }
+        std::vector<double> expectedOut(in.rbegin(), in.rend());
+        if (whole.scale < 1) {
+            expectedOut = std::vector<double>(ladder.rbegin(), ladder.rend());
+            for (double scale = 1 / zoomPerStep; scale > whole.scale; scale /= zoomPerStep)
+                expectedOut.push_back(scale);
+            expectedOut.push_back(whole.scale);
+        }
+        EXPECT_EQ(out, expectedOut) << c.picture;
+        EXPECT_EQ(region.origin, whole.origin) << c.picture;
+    }
 }
 
 TEST(Regions, PanMovesByTheDragInPicturePixelsAndStopsAtTheEdges)

@@ -2,6 +2,7 @@
 on a 1920x1080 screen: every window shows the same region of its own view,
 pixel for pixel what the test's own reduction of cv2's views gives."""
 
+import math
 import os
 import subprocess
 import time
@@ -10,9 +11,9 @@ import unittest
 import cv2
 
 from harness import (CANNY_TITLE, EXAMPLES, LARGEST_ZOOM, SCHARR_TITLE, SOBEL_TITLE, SOURCE_TITLE,
-                     TITLES, UnderX, WindowManager, XServer, canny_view, found_at, have, panned,
-                     photo_like_picture, picture_folder, scharr_view, shown_region, sobel_view,
-                     whole_picture, zoomed)
+                     TITLES, WHOLE_SCALES, ZOOM_PER_STEP, UnderX, WindowManager, XServer,
+                     canny_view, found_at, have, panned, photo_like_picture, picture_folder,
+                     scharr_view, shown_region, sobel_view, whole_picture, zoomed)
 
 SCREEN = (1920, 1080)
 DOUBLE_CLICK_PAUSE = 0.8  # longer than a double click takes, on either system
@@ -133,6 +134,42 @@ class Zoom(UnderX, unittest.TestCase):
         with self.subTest("a double click"):
             self.double_click(SOURCE_TITLE, at)
             self.expect_windows(self.start)
+
+    def test_wheel_steps_in_land_on_one_to_one_then_on_whole_blocks(self):
+        at = (self.size[0] // 3, self.size[1] // 2)
+        scales = [self.region[1]]
+        while self.region[1] < LARGEST_ZOOM:
+            self.wheel(SOURCE_TITLE, at, 1)
+            self.expect_windows(self.region)
+            scale = self.region[1]
+            scales.append(scale)
+            if scale >= 2:
+                with self.subTest(f"{scale:g}x{scale:g} blocks"):
+                    self.assertTrue(self.shows_blocks(scale), f"not {scale:g}x{scale:g} blocks")
+        if self.start[1] <= 1:
+            self.assertIn(1, scales)
+            self.assertEqual(scales[scales.index(1):], list(WHOLE_SCALES))
+            below = scales[:scales.index(1)]
+            self.assertEqual([round(b / a, 12) for a, b in zip(below, below[1:])],
+                             [ZOOM_PER_STEP] * (len(below) - 1))
+
+    def shows_blocks(self, n):
+        """Whether the picture's window shows each picture pixel as an n x n
+        block: the picture enlarged n times, from the region's first pixel."""
+        (ox, oy), _ = self.region
+        x, y = self.offsets[SOURCE_TITLE]
+        w, h = self.size
+        shown = self.x.capture(self.windows[SOURCE_TITLE])[y:y + h, x:x + w]
+        n = int(n)
+        i, j = max(int(ox) - 1, 0), max(int(oy) - 1, 0)
+        part = self.source[j:j + h // n + 3, i:i + w // n + 3]
+        enlarged = part.repeat(n, axis=0).repeat(n, axis=1)
+        # The first block is cut where the origin falls inside its pixel; a
+        # point on a block's edge may fall either side of it in rounding.
+        dx, dy = (int(math.floor((o - k) * n + 0.5)) for o, k in ((ox, i), (oy, j)))
+        return any(enlarged[y:y + h, x:x + w].shape == shown.shape and
+                   (enlarged[y:y + h, x:x + w] == shown).all()
+                   for x in (dx - 1, dx, dx + 1) for y in (dy - 1, dy, dy + 1) if x >= 0 <= y)
 
     def test_slider_moves_while_zoomed_in_redraw_at_the_region(self):
         """Each move redraws its window at the region; the views that the

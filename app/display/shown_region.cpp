@@ -342,16 +342,35 @@ ShownRegion wholePicture(cv::Size picture, cv::Size window)
     return keptInPicture({{0, 0}, scale}, picture, window);
 }
 
+double steppedScale(double scale, bool in, double smallest)
+{
+    double stepped = scale;
+    if (in) {
+        stepped = scale < 1 ? std::min(scale * zoomPerStep, 1.0) : largestZoom;
+        for (const double whole : wholeScales)
+            if (scale >= 1 && whole > scale) {
+                stepped = whole;
+                break;
+            }
+    } else if (scale <= 1) {
+        stepped = scale / zoomPerStep;
+    } else {
+        stepped = 1;
+        for (const double whole : wholeScales)
+            if (whole < scale)
+                stepped = whole;
+    }
+    return std::clamp(stepped, smallest, std::max(largestZoom, smallest));
+}
+
 ShownRegion zoomedRegion(const ShownRegion& region, cv::Size picture, cv::Size window,
                          cv::Point at, int steps)
 {
     const double smallest = wholePicture(picture, window).scale;
-    const double largest = std::max(largestZoom, smallest);
     const cv::Point2d centre(at.x + 0.5, at.y + 0.5);
     ShownRegion zoomed = region;
     for (int step = 0; step != steps; step += steps > 0 ? 1 : -1) {
-        const double scale = steps > 0 ? std::min(zoomed.scale * zoomPerStep, largest)
-                                       : std::max(zoomed.scale / zoomPerStep, smallest);
+        const double scale = steppedScale(zoomed.scale, steps > 0, smallest);
         const cv::Point2d held = zoomed.origin + centre / zoomed.scale;
         zoomed = keptInPicture({held - centre / scale, scale}, picture, window);
     }

@@ -33,8 +33,19 @@ struct ShownRegion {
 
 // Each shown pixel is one of this many window pixels at most, zoomed in.
 const double largestZoom = 32;
-// One step of the mouse wheel multiplies or divides the scale by this.
+// Below 1:1, one step of the mouse wheel multiplies or divides the scale by this.
 const double zoomPerStep = 1.25;
+// From 1:1 up, the scale takes these whole values alone, so that each
+// picture pixel is an n x n block of window pixels: whatever the origin,
+// n consecutive window pixels hold the picture point of each column and row.
+const double wholeScales[] = {1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 32};
+
+// The scale one wheel step in (or out) from `scale`: below 1:1, `scale`
+// times (or divided by) zoomPerStep, but 1 where that would pass 1; from 1:1
+// on, the next whole scale above (or below) `scale`. Then no less than
+// `smallest`, the whole picture's scale, and no more than largestZoom or
+// `smallest`, whichever is larger.
+double steppedScale(double scale, bool in, double smallest);
 
 // The region kept inside the picture: along an axis where the window holds
 // more than the whole picture, the picture in the middle; otherwise the
@@ -46,8 +57,9 @@ ShownRegion keptInPicture(ShownRegion region, cv::Size picture, cv::Size window)
 ShownRegion wholePicture(cv::Size picture, cv::Size window);
 
 // `steps` wheel steps (positive zooms in) about window pixel `at`, one after
-// another: each keeps the picture point at the pixel's centre there, stops
-// the scale at the whole picture's and at largestZoom, and keeps the region
+// another, each to steppedScale: each keeps the picture point at the pixel's
+// centre there, origin + (at + 0.5) / scale, unchanged (at whole scales, so
+// that picture pixel stays under that window pixel), then keeps the region
 // in the picture.
 ShownRegion zoomedRegion(const ShownRegion& region, cv::Size picture, cv::Size window,
                          cv::Point at, int steps);
