@@ -79,7 +79,8 @@ def display_rows(runs):
     slider move, the Sobel window's with the copy that the first move of
     another slider makes of it, and a wheel step that draws all four, against the view's
     own render (its slider move less its display step, zoomed out) and the
-    Sobel view's at level 1."""
+    Sobel view's at level 1; and a pointer move that marks all four windows
+    and sets their captions, against one zoomed-in window's display step."""
     sizes = sorted({size for times in runs for variant, _, size in times
                     if variant == "display"}, key=megapixels)
     renders = {"canny": "canny/120", "sobel": "sobel/1", "scharr": "scharr"}
@@ -97,12 +98,22 @@ def display_rows(runs):
         steps = [("display", f"{view}/{zoom}", view) for zoom in ("out", "in")
                  for view in ("picture", "canny", "sobel", "scharr")]
         steps += [("handover", "sobel/out", "sobel"),
-                  ("wheel", "all/out", "sobel"), ("wheel", "all/in", "sobel")]
+                  ("wheel", "all/out", "sobel"), ("wheel", "all/in", "sobel"),
+                  ("pointer", "all/out", "display/sobel/in"),
+                  ("pointer", "all/in", "display/sobel/in")]
         for variant, step, against in steps:
+            if (variant, step, size) not in runs[0]:
+                continue
             ms = [times[(variant, step, size)] for times in runs]
             row = {"size": size, "step": f"{variant}/{step}", "ms": ms}
             line = f"{variant + '/' + step:<22}{spread(ms, 2):>13}"
-            if against in renders and render(runs[0], against, size):
+            if variant == "pointer":
+                # Against one zoomed-in window's display step, in the same run.
+                ratios = [times[(variant, step, size)] / times[("display", "sobel/in", size)]
+                          for times in runs]
+                row.update({"to_display_step": ratios})
+                line += f"{spread(ratios, 3):>13}  {against}"
+            elif against in renders and render(runs[0], against, size):
                 ratios = [times[(variant, step, size)] / render(times, against, size)
                           for times in runs]
                 row.update({"to_render": ratios, "render": renders[against]})

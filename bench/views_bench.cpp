@@ -66,6 +66,7 @@ void showAllViews(cv::Size size, bool zoomedIn)
                                       double(windowSize.height) / size.height);
         turnWheel(1 + static_cast<int>(std::ceil(std::log(1 / whole) / std::log(1.25))));
     }
+    onDisplayLeave();
 }
 
 void registerDisplay(cv::Size size, const std::string& sizeName)
@@ -113,6 +114,25 @@ void registerDisplay(cv::Size size, const std::string& sizeName)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->MinTime(0.2);
+        // The pointer moved from one picture pixel to another: all four
+        // windows marked again, their captions set.
+        benchmark::RegisterBenchmark(("pointer/all/" + zoom + "/" + sizeName).c_str(),
+                                     [size, zoomedIn](benchmark::State& state) {
+                                         showAllViews(size, zoomedIn);
+                                         const cv::Point middle(windowSize.width / 2,
+                                                                windowSize.height / 2);
+                                         int turn = 0;
+                                         for (auto _ : state) {
+                                             const cv::Point at = middle + cv::Point(40, 30) * turn;
+                                             onDisplayMouse(cv::EVENT_MOUSEMOVE, at.x, at.y, 0,
+                                                            nullptr);
+                                             turn = 1 - turn;
+                                         }
+                                         onDisplayLeave();
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(0.2);
         // A wheel step in, then one back out: each draws all four windows.
         benchmark::RegisterBenchmark(("wheel/all/" + zoom + "/" + sizeName).c_str(),
                                      [size, zoomedIn](benchmark::State& state) {

@@ -137,9 +137,13 @@ def photo_like_picture(width=200, height=140, seed=3):
 
 # ---- What each window must show, computed here from the library itself ----
 
-def canny_view(source, level):
+def canny_edges(source, level):
     gray = cv2.cvtColor(source, cv2.COLOR_BGR2GRAY)
-    edges = cv2.Canny(cv2.blur(gray, (3, 3)), level, 3 * level, apertureSize=3)
+    return cv2.Canny(cv2.blur(gray, (3, 3)), level, 3 * level, apertureSize=3)
+
+
+def canny_view(source, level):
+    edges = canny_edges(source, level)
     result = np.zeros_like(source)
     result[edges != 0] = source[edges != 0]
     return result
@@ -278,9 +282,21 @@ class XServer:
         finally:
             os.close(read_end)
         self.display = ":" + number.decode().strip()
+        self.size = (width, height)
+        self.pointer_away()
 
     def close(self):
         stop(self.process)
+
+    def pointer_away(self):
+        """Moves the pointer to the screen's far corner, off the program's
+        windows, which open at the top left."""
+        self.tool("xdotool", "mousemove", str(self.size[0] - 1), str(self.size[1] - 1))
+
+    def caption(self, window):
+        """What the window's title bar reads (_NET_WM_NAME)."""
+        said = self.tool("xprop", "-id", window, "_NET_WM_NAME").partition(" = ")[2].strip()
+        return said[1:-1].replace('\\"', '"') if said.startswith('"') else ""
 
     def env(self, **extra):
         return base_environment(DISPLAY=self.display, **extra)
@@ -290,9 +306,11 @@ class XServer:
                               timeout=20).stdout
 
     def window_named(self, title):
-        """The id of the mapped window whose title is exactly `title`, or None."""
+        """The id of the mapped window whose title is exactly `title`, or
+        `title` and the pointer's readout after it, or None."""
         for window in self.tool("xdotool", "search", "--onlyvisible", "--name", "").split():
-            if self.tool("xdotool", "getwindowname", window).rstrip("\n") == title:
+            name = self.tool("xdotool", "getwindowname", window).rstrip("\n")
+            if name == title or name.startswith(title + "  "):
                 return window
         return None
 

@@ -35,6 +35,8 @@ class UnderWine:
     click gives a window the keyboard."""
 
     command = [wine.WINE, wine.PROGRAM]
+    # The library gives the keyboard back to the picture after every slider move.
+    slider_takes_keys = False
 
     def environment(self):
         return wine.environment(self.x)

@@ -9,11 +9,13 @@ import time
 import unittest
 
 import cv2
+import numpy as np
 
 from harness import (CANNY_TITLE, EXAMPLES, LARGEST_ZOOM, SCHARR_TITLE, SOBEL_TITLE, SOURCE_TITLE,
                      TITLES, WHOLE_SCALES, ZOOM_PER_STEP, UnderX, WindowManager, XServer,
-                     canny_view, found_at, have, panned, photo_like_picture, picture_folder,
-                     scharr_view, shown_region, sobel_view, whole_picture, zoomed)
+                     canny_edges, canny_view, found_at, have, panned, photo_like_picture,
+                     picture_folder, scharr_view, shown_region, sobel_view, whole_picture,
+                     zoomed)
 
 SCREEN = (1920, 1080)
 DOUBLE_CLICK_PAUSE = 0.8  # longer than a double click takes, on either system
@@ -23,6 +25,9 @@ DOUBLE_CLICK_PAUSE = 0.8  # longer than a double click takes, on either system
                      "needs Xvfb, xdotool, openbox and ImageMagick")
 class Zoom(UnderX, unittest.TestCase):
     """A photograph far larger than a quarter of the screen."""
+
+    canny_level = 1
+    slider_takes_keys = True  # once a click has given it the keyboard
 
     @classmethod
     def setUpClass(cls):
@@ -45,6 +50,7 @@ class Zoom(UnderX, unittest.TestCase):
 
     def setUp(self):
         """Starts the program and finds where each window shows its picture."""
+        self.x.pointer_away()
         process = subprocess.Popen(self.command, cwd=self.folder, env=self.environment(),
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
@@ -71,7 +77,9 @@ class Zoom(UnderX, unittest.TestCase):
         return shown_region(self.views[title], region, self.size, edges=title == CANNY_TITLE)
 
     def expect_windows(self, region, timeout=15):
-        """Every window shows `region` of its view, pixel for pixel, soon."""
+        """Every window shows `region` of its view, pixel for pixel, soon,
+        once the pointer has left the windows and taken its marks along."""
+        self.x.pointer_away()
         deadline = time.monotonic() + timeout
         while True:
             wrong = []
@@ -171,6 +179,139 @@ class Zoom(UnderX, unittest.TestCase):
                    (enlarged[y:y + h, x:x + w] == shown).all()
                    for x in (dx - 1, dx, dx + 1) for y in (dy - 1, dy, dy + 1) if x >= 0 <= y)
 
+    # ---- The pointer: one picture pixel marked in every window, read in
+    # ---- every caption, computed here from the mapping and cv2's views.
+
+    def hover(self, title, at):
+        self.x.tool("xdotool", *self.pointer_at(title, at))
+
+    def pixel_under(self, at):
+        (ox, oy), scale = self.region
+        return (math.floor(ox + (at[0] + 0.5) / scale), math.floor(oy + (at[1] + 0.5) / scale))
+
+    def shown_pixels(self, pixel):
+        """(left, top, right, bottom) of the window pixels that show `pixel`."""
+        (ox, oy), scale = self.region
+        spans = []
+        for o, i, length in ((ox, pixel[0], self.size[0]), (oy, pixel[1], self.size[1])):
+            if scale >= 1:
+                showing = [u for u in range(-40, length + 40)
+                           if math.floor(o + (u + 0.5) / scale) == i]
+                spans.append((showing[0], showing[-1] + 1))
+            else:
+                u = math.floor((i + 0.5 - o) * scale)
+                spans.append((u, u + 1))
+        return spans[0][0], spans[1][0], spans[0][1], spans[1][1]
+
+    def expected_caption(self, title, pixel):
+        (ox, oy), scale = self.region
+        i, j = pixel
+        edges = canny_edges(self.source, self.canny_level) if title == CANNY_TITLE else None
+
+        def bgr(value):
+            return "B {} G {} R {}".format(*(int(c) for c in value))
+
+        if scale >= 1:
+            value = bgr(self.views[title][j, i])
+            if edges is not None:
+                value = "edge " + value if edges[j, i] else "no edge"
+            zoom = f"{scale:g}:1"
+        else:
+            left, top, _, _ = self.shown_pixels(pixel)
+            columns = [c for c in range(self.picture[0])
+                       if math.floor((c + 0.5 - ox) * scale) == left]
+            rows = [r for r in range(self.picture[1]) if math.floor((r + 0.5 - oy) * scale) == top]
+            covered = len(columns) * len(rows)
+            mean = bgr(self.expected(title, self.region)[top, left])
+            value = f"mean of {covered}: {mean}"
+            if edges is not None:
+                count = int(np.count_nonzero(
+                    edges[rows[0]:rows[-1] + 1, columns[0]:columns[-1] + 1]))
+                value = f"no edge in {covered}" if count == 0 else \
+                    f"{count} edge{'s' if count > 1 else ''} of {covered}, mean {mean}"
+            zoom = f"1:{1 / scale:.1f}".removesuffix(".0")
+        return f"{title}  {value}  at {i}, {j}  {zoom}"
+
+    def expect_marks_and_captions(self, pixel, timeout=15):
+        """Every window shows its view at the region but for the mark of
+        `pixel`, drawn as it should be, and its caption reads it, soon."""
+        left, top, right, bottom = self.shown_pixels(pixel)
+        scale = self.region[1]
+        deadline = time.monotonic() + timeout
+        while True:
+            wrong = {}
+            for title, window in self.windows.items():
+                caption = self.x.caption(window)
+                if caption != self.expected_caption(title, pixel):
+                    wrong[title] = caption
+                    continue
+                x, y = self.offsets[title]
+                w, h = self.size
+                shown = self.x.capture(window)[y:y + h, x:x + w].astype(int)
+                expected = self.expected(title, self.region).astype(int)
+                marked = np.zeros((h, w), bool)
+                if scale >= 4:  # a black outline round the block, a white one round that
+                    for ring, colour in ((1, 0), (2, 255)):
+                        box = np.zeros((h + 80, w + 80), bool)
+                        box[40 + top - ring:40 + bottom + ring,
+                            40 + left - ring:40 + right + ring] = True
+                        box[40 + top - ring + 1:40 + bottom + ring - 1,
+                            40 + left - ring + 1:40 + right + ring - 1] = False
+                        ring_pixels = box[40:40 + h, 40:40 + w]
+                        expected[ring_pixels] = colour
+                        marked |= ring_pixels
+                else:  # four arms from 2 to 6 pixels out: white between black
+                    cx, cy = left + (right - left) // 2, top + (bottom - top) // 2
+                    for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+                        for step in range(2, 7):
+                            for side, colour in ((-1, 0), (1, 0), (0, 255)):
+                                px, py = cx + dx * step + dy * side, cy + dy * step + dx * side
+                                if 0 <= px < w and 0 <= py < h:
+                                    expected[py, px] = colour
+                                    marked[py, px] = True
+                if not marked.any() or (shown != expected).any():
+                    wrong[title] = "marks"
+            if not wrong or time.monotonic() > deadline:
+                break
+            time.sleep(0.3)
+        self.assertEqual(wrong, {}, f"pixel {pixel} at {self.region}")
+
+    def test_the_pointer_marks_one_pixel_in_every_window_and_each_caption_reads_it(self):
+        at = (self.size[0] // 2 + 7, self.size[1] // 3 + 5)
+        steps_to = {"the start": 0}
+        if self.start[1] < 1:
+            steps_to["1:1"] = next(n for n in range(1, 40)
+                                   if zoomed(self.start, self.picture, self.size, at, n)[1] == 1)
+        steps_to["8:1"] = next(n for n in range(1, 40)
+                               if zoomed(self.start, self.picture, self.size, at, n)[1] == 8)
+        done = 0
+        for name, steps in steps_to.items():
+            with self.subTest(name):
+                if steps != done:
+                    self.wheel(SOBEL_TITLE, at, steps - done)
+                done = steps
+                self.hover(SOBEL_TITLE, at)
+                self.expect_marks_and_captions(self.pixel_under(at))
+        with self.subTest("the pointer gone"):
+            self.expect_windows(self.region)
+            self.assertEqual({t: self.x.caption(w) for t, w in self.windows.items()},
+                             {t: t for t in TITLES})
+
+    def test_a_slider_move_while_the_pointer_is_over_a_window_updates_its_caption(self):
+        if not self.slider_takes_keys:
+            self.skipTest("this slider takes no keys: a mouse on it is off the pictures")
+        at = (self.size[0] // 2, self.size[1] // 2)
+        self.wheel(SOURCE_TITLE, at, 3)
+        sobel = self.windows[SOBEL_TITLE]
+        self.x.click_slider(sobel)  # which gives it the keyboard
+        self.x.tool("xdotool", "key", "--window", sobel, "Home")
+        self.hover(SOURCE_TITLE, at)
+        for key, level in (("Home", 0), ("End", 3)):
+            with self.subTest(key):
+                self.x.tool("xdotool", "key", "--window", sobel, key)
+                self.views = dict(self.views, **{SOBEL_TITLE: sobel_view(self.source, level)})
+                self.expect_marks_and_captions(self.pixel_under(at))
+
     def test_slider_moves_while_zoomed_in_redraw_at_the_region(self):
         """Each move redraws its window at the region; the views that the
         Sobel and Canny renders overwrote are still what a zoom draws."""
@@ -182,6 +323,8 @@ class Zoom(UnderX, unittest.TestCase):
             with self.subTest(f"the {title} slider"):
                 self.move_slider(title, "End")
                 self.views = dict(self.views, **{title: view})
+                if title == CANNY_TITLE:
+                    self.canny_level = 120
                 self.expect_windows(self.region)
         with self.subTest("a wheel step after both"):
             self.wheel(SCHARR_TITLE, at, -2)

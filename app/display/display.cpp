@@ -1,5 +1,6 @@
 #include "display.h"
 
+#include "pointer.h"
 #include "shown_region.h"
 #include "window_layer.h"
 
@@ -8,19 +9,27 @@
 
 #include <opencv2/highgui.hpp>
 
+#include <optional>
 #include <vector>
 
 namespace {
 
 struct Window {
     std::string title;
-    cv::Mat view;   // the picture's size: the view, or an edge view's colours
-    cv::Mat edges;  // an edge view's edges; empty for other views
-    cv::Mat copy;   // the view, once resultImage, which held it, moves on
-    cv::Mat shown;  // the window's size
+    cv::Mat view;    // the picture's size: the view, or an edge view's colours
+    cv::Mat edges;   // an edge view's edges; empty for other views
+    cv::Mat copy;    // the view, once resultImage, which held it, moves on
+    cv::Mat shown;   // the window's size: the region of the view
+    cv::Mat marked;  // `shown` with the pointer's mark, which is all it adds
+    bool markedIsShown = false;  // whether `marked` holds `shown` but for the mark
+    cv::Rect mark;               // where the mark is in `marked`
+    std::string caption;         // what the window's caption reads
 };
 
 std::vector<Window> windows;
+
+// The picture pixel under the pointer, while it is over a window's picture.
+std::optional<cv::Point> pointed;
 
 cv::Size pictureSize;
 cv::Size plannedWindowSize;  // empty without a plan
@@ -35,6 +44,34 @@ bool dragging = false;
 cv::Point pressedAt;
 ShownRegion regionAtPress;
 
+// Shows the window's image, with the pointer's mark and readout while the
+// pointer is over a window, and without either otherwise.
+void present(Window& window)
+{
+    std::string caption = window.title;
+    if (!pointed) {
+        showWindowImage(window.title, window.shown);
+    } else {
+        if (window.markedIsShown) {
+            window.shown(window.mark).copyTo(window.marked(window.mark));
+        } else {
+            window.shown.copyTo(window.marked);
+            window.markedIsShown = true;
+        }
+        const cv::Rect shownPixels = windowPixelsOf(region, *pointed, windowSize);
+        window.mark = shownPixels.empty() ? cv::Rect()
+                                          : drawPointerMark(window.marked, shownPixels,
+                                                            region.scale);
+        showWindowImage(window.title, window.marked);
+        caption += "  " + pointerReadout(window.view, window.edges, window.shown, region,
+                                         *pointed);
+    }
+    if (caption != window.caption) {
+        setWindowCaption(window.title, caption);
+        window.caption = caption;
+    }
+}
+
 void draw(Window& window)
 {
     window.shown.create(windowSize, CV_8UC3);
@@ -42,17 +79,35 @@ void draw(Window& window)
         drawRegion(window.view, region, window.shown);
     else
         drawEdgesRegion(window.view, window.edges, region, window.shown);
-    showWindowImage(window.title, window.shown);
+    window.markedIsShown = false;
+    present(window);
 }
 
-void showRegion(const ShownRegion& next)
+// The picture pixel under window pixel `at` of the region `next`, if any.
+std::optional<cv::Point> pixelAt(const ShownRegion& next, cv::Point at)
 {
-    if (next.origin == region.origin && next.scale == region.scale)
+    const cv::Point pixel = pixelUnder(next, at);
+    if (!cv::Rect(cv::Point(0, 0), pictureSize).contains(pixel))
+        return std::nullopt;
+    return pixel;
+}
+
+// Shows `next` with the pointer at `pointer`: every window is drawn again
+// when the region changes, and only marked again when the pointer alone has.
+void showRegion(const ShownRegion& next, std::optional<cv::Point> pointer)
+{
+    const bool moved = next.origin != region.origin || next.scale != region.scale;
+    if (!moved && pointer == pointed)
         return;
     region = next;
+    pointed = pointer;
     for (Window& window : windows)
-        draw(window);
+        if (moved)
+            draw(window);
+        else
+            present(window);
 }
+
 
 // A new picture starts over: the region, and the windows that showed the last.
 void startPicture(cv::Size size)
@@ -61,6 +116,7 @@ void startPicture(cv::Size size)
     windowSize = plannedWindowSize.empty() ? size : plannedWindowSize;
     startRegion = wholePicture(pictureSize, windowSize);
     region = startRegion;
+    pointed.reset();
     dragging = false;
     for (Window& window : windows) {
         window.view.release();
@@ -78,8 +134,8 @@ Window& windowFor(const std::string& title, cv::Size pictureOfView)
         if (window.title == title)
             return window;
     openWindow(title);
-    attachMouse(title, onDisplayMouse);
-    windows.push_back({title, cv::Mat(), cv::Mat(), cv::Mat(), cv::Mat()});
+    attachMouse(title, onDisplayMouse, onDisplayLeave);
+    windows.push_back({title, {}, {}, {}, {}, {}, false, {}, title});
     return windows.back();
 }
 
@@ -93,13 +149,14 @@ void planDisplay(cv::Size size, cv::Size shownSize)
 
 void onDisplayMouse(int event, int x, int y, int flags, void*)
 {
+    ShownRegion next = region;
     switch (event) {
     case cv::EVENT_MOUSEWHEEL:
         wheelTurned += cv::getMouseWheelDelta(flags);
         if (wheelTurned / wheelStep != 0) {
             const int steps = wheelTurned / wheelStep;
             wheelTurned -= steps * wheelStep;
-            showRegion(zoomedRegion(region, pictureSize, windowSize, {x, y}, steps));
+            next = zoomedRegion(region, pictureSize, windowSize, {x, y}, steps);
         }
         break;
     case cv::EVENT_LBUTTONDOWN:
@@ -109,19 +166,28 @@ void onDisplayMouse(int event, int x, int y, int flags, void*)
         break;
     case cv::EVENT_MOUSEMOVE:
         if (dragging && (flags & cv::EVENT_FLAG_LBUTTON))
-            showRegion(pannedRegion(regionAtPress, pictureSize, windowSize,
-                                    cv::Point(x, y) - pressedAt));
+            next = pannedRegion(regionAtPress, pictureSize, windowSize,
+                                cv::Point(x, y) - pressedAt);
         break;
     case cv::EVENT_LBUTTONUP:
         dragging = false;
         break;
     case cv::EVENT_LBUTTONDBLCLK:
         dragging = false;
-        showRegion(startRegion);
+        next = startRegion;
         break;
     default:
         break;
     }
+    // Only a move brings the pointer in: a wheel or click queued behind its
+    // leaving, as a window system may deliver them, must not bring it back.
+    const bool pointerIn = event == cv::EVENT_MOUSEMOVE || pointed.has_value();
+    showRegion(next, pointerIn ? pixelAt(next, {x, y}) : std::nullopt);
+}
+
+void onDisplayLeave()
+{
+    showRegion(region, std::nullopt);
 }
 
 void prepareResultImage(const std::string& title)

@@ -15,5 +15,12 @@ void planDisplay(cv::Size pictureSize, cv::Size windowSize);
 
 // What the mouse does in any window, as the window library reports it:
 // the wheel zooms about the point under the cursor, a drag with the left
-// button pans, a double click shows the whole picture again.
+// button pans, a double click shows the whole picture again. While the
+// pointer is over a window's picture, every window marks the picture pixel
+// under it and its caption reads that window's value there (pointer.h),
+// until the pointer leaves.
 void onDisplayMouse(int event, int x, int y, int flags, void* userData);
+
+// The pointer has left a window: the marks go, and every caption is its
+// title again.
+void onDisplayLeave();

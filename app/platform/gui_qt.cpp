@@ -47,7 +47,6 @@
 #include <cstring>
 #include <map>
 #include <optional>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -77,19 +76,28 @@ TypedTextRecorder typedTextRecorder;
 // callback, in the window library's terms, and keeps them from the view.
 class MouseForwarder : public QObject {
 public:
-    std::map<QObject*, cv::MouseCallback> callbacks;  // by the picture's widget
+    struct Callbacks {
+        cv::MouseCallback onMouse;
+        void (*onLeave)();
+    };
+    std::map<QObject*, Callbacks> callbacks;  // by the picture's widget
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const auto callback = callbacks.find(watched);
-        if (callback == callbacks.end())
+        const auto found = callbacks.find(watched);
+        if (found == callbacks.end())
             return QObject::eventFilter(watched, event);
+        const Callbacks& callback = found->second;
+        if (event->type() == QEvent::Leave) {
+            callback.onLeave();
+            return QObject::eventFilter(watched, event);
+        }
         if (event->type() == QEvent::Wheel) {
             const auto* wheel = static_cast<QWheelEvent*>(event);
             const QPoint at = wheel->position().toPoint();
-            callback->second(cv::EVENT_MOUSEWHEEL, at.x(), at.y(), wheel->angleDelta().y() * 65536,
-                             nullptr);
+            callback.onMouse(cv::EVENT_MOUSEWHEEL, at.x(), at.y(),
+                             wheel->angleDelta().y() * 65536, nullptr);
             return true;
         }
         static const std::map<QEvent::Type, int> libraryEvents = {
@@ -104,7 +112,7 @@ protected:
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const bool left = mouse->button() == Qt::LeftButton;
         if (left || libraryEvent->second == cv::EVENT_MOUSEMOVE)
-            callback->second(libraryEvent->second, mouse->pos().x(), mouse->pos().y(),
+            callback.onMouse(libraryEvent->second, mouse->pos().x(), mouse->pos().y(),
                              (mouse->buttons() & Qt::LeftButton) ? cv::EVENT_FLAG_LBUTTON : 0,
                              nullptr);
         return true;
@@ -120,20 +128,18 @@ const cv::Size roomBesidePicture(16, 48 + 40);
 // How long the window manager may take to frame a new window.
 const int framingTimeoutMs = 2000;
 
-std::set<std::string> openedHandles;
-
 QRect screenWorkArea()
 {
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
+// The open windows by their titles; their captions may read otherwise.
+std::map<std::string, QWidget*> openedWindows;
+
 QWidget* windowWithTitle(const std::string& title)
 {
-    const QString wanted = QString::fromStdString(title);
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->windowTitle() == wanted)
-            return widget;
-    return nullptr;
+    const auto opened = openedWindows.find(title);
+    return opened == openedWindows.end() ? nullptr : opened->second;
 }
 
 // The window library creates the Qt application with its first window.
@@ -391,12 +397,16 @@ cv::Size planWindows(cv::Size pictureSize)
 
 void openWindow(const std::string& title)
 {
-    const std::string handle = windowHandle(title);
-    if (openedHandles.count(handle))
+    if (openedWindows.count(title))
         return;
+    const std::string handle = windowHandle(title);
     cv::namedWindow(handle, cv::WINDOW_AUTOSIZE | cv::WINDOW_GUI_NORMAL);
     cv::setWindowTitle(handle, title);
-    openedHandles.insert(handle);
+    QWidget*& window = openedWindows[title];
+    const QString wanted = QString::fromStdString(title);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->windowTitle() == wanted)
+            window = widget;
     recordTypedText();
 }
 
@@ -431,14 +441,21 @@ void tileWindows(const std::array<std::string, 4>& titles)
         tileNativeFrames(windows);
 }
 
-void attachMouse(const std::string& title, cv::MouseCallback onMouse)
+void attachMouse(const std::string& title, cv::MouseCallback onMouse, void (*onLeave)())
 {
     QWidget* window = windowWithTitle(title);
     const QGraphicsView* view = window ? window->findChild<QGraphicsView*>() : nullptr;
     if (!view)
         return;
-    mouseForwarder.callbacks[view->viewport()] = onMouse;
+    mouseForwarder.callbacks[view->viewport()] = {onMouse, onLeave};
+    view->viewport()->setMouseTracking(true);
     view->viewport()->installEventFilter(&mouseForwarder);
+}
+
+void setWindowCaption(const std::string& title, const std::string& caption)
+{
+    if (QWidget* window = windowWithTitle(title))
+        window->setWindowTitle(QString::fromStdString(caption));
 }
 
 std::string libraryText(const std::string& utf8Text)

@@ -195,6 +195,20 @@ LRESULT CALLBACK keepWholeLabel(HWND label, UINT message, WPARAM wParam, LPARAM 
     return DefSubclassProc(label, message, wParam, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+// Calls `onLeave`, a void (*)(), when the pointer leaves the picture's
+// window: Windows reports that only to a window that asked after a move.
+LRESULT CALLBACK reportLeaving(HWND picture, UINT message, WPARAM wParam, LPARAM lParam,
+                               UINT_PTR, DWORD_PTR onLeave)
+{
+    if (message == WM_MOUSEMOVE) {
+        TRACKMOUSEEVENT leaving{sizeof(TRACKMOUSEEVENT), TME_LEAVE, picture, 0};
+        TrackMouseEvent(&leaving);
+    } else if (message == WM_MOUSELEAVE) {
+        reinterpret_cast<void (*)()>(onLeave)();
+    }
+    return DefSubclassProc(picture, message, wParam, lParam);
+}
+
 // The slider labels of the window, static controls beside the sliders: the
 // library shortens a label to a few bytes, which cuts a UTF-8 character, and
 // sets that again on every move, so each label is given its whole text
@@ -254,13 +268,14 @@ void openWindow(const std::string& title)
     openedWindows[handle] = window;
 }
 
-void attachMouse(const std::string& title, cv::MouseCallback onMouse)
+void attachMouse(const std::string& title, cv::MouseCallback onMouse, void (*onLeave)())
 {
     // Every picture's window with its callback, for as long as the program runs.
     static std::map<HWND, cv::MouseCallback> callbacks;
     const std::string handle = windowHandle(title);
     const auto picture = static_cast<HWND>(cvGetWindowHandle(handle.c_str()));
     callbacks[picture] = onMouse;
+    SetWindowSubclass(picture, reportLeaving, 1, reinterpret_cast<DWORD_PTR>(onLeave));
     cv::setMouseCallback(
         handle,
         [](int event, int x, int y, int flags, void* shownBy) {
@@ -281,6 +296,16 @@ void attachMouse(const std::string& title, cv::MouseCallback onMouse)
                 to->second(event, x, y, flags, nullptr);
         },
         picture);
+}
+
+void setWindowCaption(const std::string& title, const std::string& caption)
+{
+    const auto opened = openedWindows.find(windowHandle(title));
+    if (opened == openedWindows.end())
+        return;
+    // As the title: in UTF-16, past the library's ANSI procedure.
+    const std::wstring wideCaption = toUtf16(caption);
+    DefWindowProcW(opened->second, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wideCaption.c_str()));
 }
 
 std::string libraryText(const std::string& utf8Text)
