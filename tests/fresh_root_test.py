@@ -109,7 +109,8 @@ def pristine_root_tarball():
                 file.write("\n".join(settings) + "\n")
             made = subprocess.run(
                 ["mmdebstrap", "--quiet", "--format=tar", "--variant=minbase",
-                 "--include=" + ",".join(INCLUDED), f"--aptopt={options}", SUITE, tarball + ".part", *mirrors],
+                 "--include=" + ",".join(INCLUDED), f"--aptopt={options}", SUITE,
+                 tarball + ".part", *mirrors],
                 capture_output=True, text=True, timeout=1200)
             if made.returncode != 0:
                 raise RuntimeError("mmdebstrap failed:\n" + made.stderr[-4000:])
