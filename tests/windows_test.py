@@ -42,9 +42,14 @@ class UnderWine:
         return wine.environment(self.x)
 
     def focus(self, window):
+        """A click in the window, then the pointer out of the way again, so
+        that no window marks the pixel it was on; the X focus stays on the
+        window without a window manager too."""
         size = self.x.geometry(window)
         self.x.tool("xdotool", "mousemove", "--window", window, str(size["WIDTH"] // 2),
                     str(max(0, size["HEIGHT"] - 4)), "click", "1")
+        self.x.tool("xdotool", "windowfocus", "--sync", window)
+        self.x.pointer_away()
 
     # The slider channel's ends in the strip above the picture, as measured.
     channel_ends = {"Home": 145, "End": -15}
