@@ -108,7 +108,6 @@ void showRegion(const ShownRegion& next, std::optional<cv::Point> pointer)
             present(window);
 }
 
-
 // A new picture starts over: the region, and the windows that showed the last.
 void startPicture(cv::Size size)
 {
