@@ -49,6 +49,7 @@ void turnWheel(int steps)
 {
     onDisplayMouse(cv::EVENT_MOUSEWHEEL, windowSize.width / 2, windowSize.height / 2,
                    steps * 120 * 65536, nullptr);
+    settleDisplay();
 }
 
 // The four windows showing the picture and its views, zoomed out to the
@@ -61,12 +62,14 @@ void showAllViews(cv::Size size, bool zoomedIn)
     showScharrView();
     showSobelView(0, nullptr);
     onDisplayMouse(cv::EVENT_LBUTTONDBLCLK, 0, 0, 0, nullptr);
+    settleDisplay();
     if (zoomedIn) {
         const double whole = std::min(double(windowSize.width) / size.width,
                                       double(windowSize.height) / size.height);
         turnWheel(1 + static_cast<int>(std::ceil(std::log(1 / whole) / std::log(1.25))));
     }
     onDisplayLeave();
+    settleDisplay();
 }
 
 void registerDisplay(cv::Size size, const std::string& sizeName)
@@ -126,9 +129,11 @@ void registerDisplay(cv::Size size, const std::string& sizeName)
                                              const cv::Point at = middle + cv::Point(40, 30) * turn;
                                              onDisplayMouse(cv::EVENT_MOUSEMOVE, at.x, at.y, 0,
                                                             nullptr);
+                                             settleDisplay();
                                              turn = 1 - turn;
                                          }
                                          onDisplayLeave();
+                                         settleDisplay();
                                      })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()

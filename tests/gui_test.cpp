@@ -1,5 +1,6 @@
 // The window layer: window handles, sliders bound to level cells, typed keys.
 #include "app/platform/gui.h"
+#include "app/platform/gui_platform.h"
 #include "app/workspace.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <set>
 #include <vector>
@@ -29,7 +31,8 @@ TEST(WindowHandle, IsAsciiAndOnePerTitle)
     EXPECT_EQ(handles.size(), titles.size());
 }
 
-// Slider moves reach the callback only after the cell holds the new position.
+// Slider moves reach the callback once the input settles, only the last of
+// them, after the cell holds its position.
 int levelCell = 1;
 std::vector<std::pair<int, int>> calls;  // (position argument, cell) per call
 void recordCall(int position, void*)
@@ -37,27 +40,44 @@ void recordCall(int position, void*)
     calls.emplace_back(position, levelCell);
 }
 
-TEST(LevelTrackbar, StartsAtTheCellAndUpdatesItBeforeEachCall)
+TEST(LevelTrackbar, StartsAtTheCellAndRendersTheLastMoveOnceSettled)
 {
     const std::string title = "【效果图】滑块";
     openWindow(title);
     attachLevelTrackbar("参数值：", title, &levelCell, 120, recordCall);
+    settleInput();
     EXPECT_TRUE(calls.empty()) << "attaching the slider ran its callback";
     EXPECT_EQ(cv::getTrackbarPos("参数值：", windowHandle(title)), 1);
 
     for (int position : {7, 120, 0})
         cv::setTrackbarPos("参数值：", windowHandle(title), position);
-    const std::vector<std::pair<int, int>> expected = {{7, 7}, {120, 120}, {0, 0}};
-    EXPECT_EQ(calls, expected);
+    EXPECT_TRUE(calls.empty()) << "a move rendered before the input settled";
     EXPECT_EQ(levelCell, 0);
+    settleInput();
+    const std::vector<std::pair<int, int>> lastOnly = {{0, 0}};
+    EXPECT_EQ(calls, lastOnly);
+    settleInput();
+    EXPECT_EQ(calls, lastOnly) << "settling again rendered again";
+    cv::setTrackbarPos("参数值：", windowHandle(title), 5);
+    settleInput();
+    const std::vector<std::pair<int, int>> both = {{0, 0}, {5, 5}};
+    EXPECT_EQ(calls, both);
 }
 
-// A key press as the window system delivers it: key code and typed text.
-void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text)
+// Key presses as the window system delivers them, to the window: key code
+// and typed text; all queued before the program's key wait looks.
+void pressKeys(const std::vector<std::pair<Qt::KeyboardModifiers, QString>>& keys)
 {
     openWindow("keys");
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QApplication::sendEvent(QApplication::topLevelWidgets().first(), &press);
+    QWindow* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->windowTitle() == "keys")
+            window = widget->windowHandle();
+    ASSERT_NE(window, nullptr);
+    for (const auto& [modifiers, text] : keys) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, modifiers, text);
+        QApplication::sendEvent(window, &press);
+    }
 }
 
 TEST(TypedKey, TellsQFromShiftQAndCapsLockQ)
@@ -74,13 +94,25 @@ TEST(TypedKey, TellsQFromShiftQAndCapsLockQ)
         {"Caps Lock q", Qt::NoModifier, "Q", false},
     };
     for (const Case& c : cases) {
-        pressKey(Qt::Key_Q, c.modifiers, c.text);
-        EXPECT_EQ(isTypedKey('q', 'q'), c.isQ) << c.name;
+        pressKeys({{c.modifiers, c.text}});
+        EXPECT_EQ(isTypedKey(waitKeyWhileShown(1), 'q'), c.isQ) << c.name;
     }
-    pressKey(Qt::Key_Q, Qt::NoModifier, "q");
+    pressKeys({{Qt::NoModifier, "q"}});
+    EXPECT_TRUE(isTypedKey(waitKeyWhileShown(1), 'q'));
     EXPECT_FALSE(isTypedKey('a', 'q')) << "another key code";
     EXPECT_FALSE(isTypedKey(-1, 'q')) << "no key";
     EXPECT_TRUE(isTypedKey(0x100071, 'q')) << "only the low 8 bits count";
+}
+
+TEST(TypedKey, KeysPressedBeforeTheWaitComeOneByOneInOrder)
+{
+    pressKeys({{Qt::ShiftModifier, "Q"}, {Qt::NoModifier, "q"}, {Qt::NoModifier, "q"}});
+    EXPECT_FALSE(isTypedKey(waitKeyWhileShown(1), 'q')) << "Shift+q first";
+    EXPECT_TRUE(isTypedKey(waitKeyWhileShown(1), 'q'));
+    EXPECT_TRUE(isTypedKey(waitKeyWhileShown(1), 'q'));
+    // The wait sleeps until an event comes; one that is no key gives none.
+    QApplication::postEvent(QApplication::instance(), new QEvent(QEvent::User));
+    EXPECT_EQ(waitKeyWhileShown(1), -1) << "a key given twice";
 }
 
 }  // namespace

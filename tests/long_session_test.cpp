@@ -2,6 +2,7 @@
 // through the window library's own callback path. Memory stays flat and the
 // views keep showing the same pictures for the same positions.
 #include "app/platform/gui.h"
+#include "app/platform/gui_platform.h"
 #include "app/workspace.h"
 #include "fixtures/pictures.h"
 #include "views/views.h"
@@ -64,6 +65,7 @@ TEST(LongSession, MemoryStaysFlatAndViewsRepeatThemselves)
                 // Every move changes the position (each round ends at the
                 // maximum), so the library calls the view each time.
                 cv::setTrackbarPos(label, windowHandle(slider.title), position);
+                settleInput();
                 if (record) {
                     slider.pictures.push_back(resultImage.clone());
                 } else if (compare) {

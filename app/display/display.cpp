@@ -24,12 +24,18 @@ struct Window {
     bool markedIsShown = false;  // whether `marked` holds `shown` but for the mark
     cv::Rect mark;               // where the mark is in `marked`
     std::string caption;         // what the window's caption reads
+    cv::Size size;               // its image's: planned, or as the window system made it
 };
 
 std::vector<Window> windows;
 
 // The picture pixel under the pointer, while it is over a window's picture.
 std::optional<cv::Point> pointed;
+
+// What the mouse has asked for since the windows were last drawn: drawn
+// once the queued input has been handed over.
+ShownRegion wantedRegion{{0, 0}, 1};
+std::optional<cv::Point> wantedPointer;
 
 cv::Size pictureSize;
 cv::Size plannedWindowSize;  // empty without a plan
@@ -58,7 +64,7 @@ void present(Window& window)
             window.shown.copyTo(window.marked);
             window.markedIsShown = true;
         }
-        const cv::Rect shownPixels = windowPixelsOf(region, *pointed, windowSize);
+        const cv::Rect shownPixels = windowPixelsOf(region, *pointed, window.size);
         window.mark = shownPixels.empty() ? cv::Rect()
                                           : drawPointerMark(window.marked, shownPixels,
                                                             region.scale);
@@ -74,7 +80,9 @@ void present(Window& window)
 
 void draw(Window& window)
 {
-    window.shown.create(windowSize, CV_8UC3);
+    if (windowClosed(window.title))
+        return;
+    window.shown.create(window.size, CV_8UC3);
     if (window.edges.empty())
         drawRegion(window.view, region, window.shown);
     else
@@ -93,10 +101,11 @@ std::optional<cv::Point> pixelAt(const ShownRegion& next, cv::Point at)
 }
 
 // Shows `next` with the pointer at `pointer`: every window is drawn again
-// when the region changes, and only marked again when the pointer alone has.
-void showRegion(const ShownRegion& next, std::optional<cv::Point> pointer)
+// when the region changes or `redraw` says so, and only marked again when
+// the pointer alone has.
+void showRegion(const ShownRegion& next, std::optional<cv::Point> pointer, bool redraw = false)
 {
-    const bool moved = next.origin != region.origin || next.scale != region.scale;
+    const bool moved = redraw || next.origin != region.origin || next.scale != region.scale;
     if (!moved && pointer == pointed)
         return;
     region = next;
@@ -104,7 +113,7 @@ void showRegion(const ShownRegion& next, std::optional<cv::Point> pointer)
     for (Window& window : windows)
         if (moved)
             draw(window);
-        else
+        else if (!windowClosed(window.title))
             present(window);
 }
 
@@ -115,12 +124,15 @@ void startPicture(cv::Size size)
     windowSize = plannedWindowSize.empty() ? size : plannedWindowSize;
     startRegion = wholePicture(pictureSize, windowSize);
     region = startRegion;
+    wantedRegion = startRegion;
     pointed.reset();
+    wantedPointer.reset();
     dragging = false;
     for (Window& window : windows) {
         window.view.release();
         window.edges.release();
         window.copy.release();
+        window.size = windowSize;
     }
 }
 
@@ -132,9 +144,11 @@ Window& windowFor(const std::string& title, cv::Size pictureOfView)
     for (Window& window : windows)
         if (window.title == title)
             return window;
+    if (windows.empty())
+        whenInputSettles(settleDisplay);
     openWindow(title);
     attachMouse(title, onDisplayMouse, onDisplayLeave);
-    windows.push_back({title, {}, {}, {}, {}, {}, false, {}, title});
+    windows.push_back({title, {}, {}, {}, {}, {}, false, {}, title, windowSize});
     return windows.back();
 }
 
@@ -148,20 +162,23 @@ void planDisplay(cv::Size size, cv::Size shownSize)
 
 void onDisplayMouse(int event, int x, int y, int flags, void*)
 {
-    ShownRegion next = region;
+    ShownRegion& next = wantedRegion;
     switch (event) {
     case cv::EVENT_MOUSEWHEEL:
         wheelTurned += cv::getMouseWheelDelta(flags);
         if (wheelTurned / wheelStep != 0) {
             const int steps = wheelTurned / wheelStep;
             wheelTurned -= steps * wheelStep;
-            next = zoomedRegion(region, pictureSize, windowSize, {x, y}, steps);
+            next = zoomedRegion(next, pictureSize, windowSize, {x, y}, steps);
+            // A drag under way goes on from the zoomed region.
+            pressedAt = {x, y};
+            regionAtPress = next;
         }
         break;
     case cv::EVENT_LBUTTONDOWN:
         dragging = true;
         pressedAt = {x, y};
-        regionAtPress = region;
+        regionAtPress = next;
         break;
     case cv::EVENT_MOUSEMOVE:
         if (dragging && (flags & cv::EVENT_FLAG_LBUTTON))
@@ -180,13 +197,26 @@ void onDisplayMouse(int event, int x, int y, int flags, void*)
     }
     // Only a move brings the pointer in: a wheel or click queued behind its
     // leaving, as a window system may deliver them, must not bring it back.
-    const bool pointerIn = event == cv::EVENT_MOUSEMOVE || pointed.has_value();
-    showRegion(next, pointerIn ? pixelAt(next, {x, y}) : std::nullopt);
+    if (event == cv::EVENT_MOUSEMOVE || wantedPointer)
+        wantedPointer = pixelAt(next, {x, y});
 }
 
 void onDisplayLeave()
 {
-    showRegion(region, std::nullopt);
+    wantedPointer.reset();
+}
+
+void settleDisplay()
+{
+    bool resized = false;
+    for (Window& window : windows) {
+        const cv::Size size = windowImageSize(window.title);
+        if (!size.empty() && size != window.size && !windowClosed(window.title)) {
+            window.size = size;
+            resized = true;
+        }
+    }
+    showRegion(wantedRegion, wantedPointer, resized);
 }
 
 void prepareResultImage(const std::string& title)

@@ -15,12 +15,19 @@ void planDisplay(cv::Size pictureSize, cv::Size windowSize);
 
 // What the mouse does in any window, as the window library reports it:
 // the wheel zooms about the point under the cursor, a drag with the left
-// button pans, a double click shows the whole picture again. While the
-// pointer is over a window's picture, every window marks the picture pixel
-// under it and its caption reads that window's value there (pointer.h),
-// until the pointer leaves.
+// button pans (a wheel step during it zooms, and the drag goes on from
+// there), a double click shows the whole picture again. While the pointer
+// is over a window's picture, every window marks the picture pixel under it
+// and its caption reads that window's value there (pointer.h), until the
+// pointer leaves. Nothing is drawn until settleDisplay().
 void onDisplayMouse(int event, int x, int y, int flags, void* userData);
 
-// The pointer has left a window: the marks go, and every caption is its
-// title again.
+// The pointer has left a window: at settleDisplay() the marks go, and every
+// caption is its title again.
 void onDisplayLeave();
+
+// Draws, once, what the mouse has asked for since the last call, however
+// many events asked for it; and draws again at its new size a window that
+// the window system has resized. The window layer calls it whenever the
+// queued input has been handed over (whenInputSettles).
+void settleDisplay();

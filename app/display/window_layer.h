@@ -11,7 +11,7 @@
 void openWindow(const std::string& title);
 
 // Shows `image` as it is in the window with this title, opening it first if
-// needed.
+// needed; unless the user has closed it (windowClosed).
 void showWindowImage(const std::string& title, const cv::Mat& image);
 
 // Hands the mouse's events in the window with this title to `onMouse`, in
@@ -25,3 +25,17 @@ void attachMouse(const std::string& title, cv::MouseCallback onMouse, void (*onL
 // Sets the caption that the window system shows for the window with this
 // title. The window keeps its title as its name.
 void setWindowCaption(const std::string& title, const std::string& caption);
+
+// Whether the user has closed the window with this title. It stays closed:
+// nothing opens or shows it again.
+bool windowClosed(const std::string& title);
+
+// The size of the picture area of the window with this title as the window
+// system has made it, which a window manager may make other than the image
+// shown asked for; empty before the window shows its first image.
+cv::Size windowImageSize(const std::string& title);
+
+// Calls `settle` each time the window library has handed over the input
+// that was queued, before the program waits for more: the slider moves and
+// mouse events of one batch are drawn once, at what the last of them asked.
+void whenInputSettles(void (*settle)());

@@ -5,10 +5,49 @@
 
 #include "app/library_warnings.h"
 
+#include <list>
+
+namespace {
+
+// A slider's move waits for the input to settle: only its last is rendered.
+struct DeferredSlider {
+    cv::TrackbarCallback onChange;
+    const int* level;
+    bool moved;
+};
+std::list<DeferredSlider> sliders;  // kept where the library's callbacks point
+
+void onSliderMoved(int, void* slider)
+{
+    static_cast<DeferredSlider*>(slider)->moved = true;
+}
+
+void (*onInputSettled)() = nullptr;
+
+}  // namespace
+
 void showWindowImage(const std::string& title, const cv::Mat& image)
 {
+    if (windowClosed(title))
+        return;
     openWindow(title);
     cv::imshow(windowHandle(title), image);
+}
+
+void whenInputSettles(void (*settle)())
+{
+    onInputSettled = settle;
+}
+
+void settleInput()
+{
+    for (DeferredSlider& slider : sliders)
+        if (slider.moved) {
+            slider.moved = false;
+            slider.onChange(*slider.level, nullptr);
+        }
+    if (onInputSettled)
+        onInputSettled();
 }
 
 void attachLevelTrackbar(const std::string& label, const std::string& title,
@@ -16,9 +55,10 @@ void attachLevelTrackbar(const std::string& label, const std::string& title,
 {
     // The library warns that a bound level cell is deprecated; the cell is
     // what the views read, so the warning is not for the user.
+    DeferredSlider& slider = sliders.emplace_back(DeferredSlider{onChange, level, false});
     withoutLibraryWarnings([&] {
-        cv::createTrackbar(libraryText(label), windowHandle(title), level, maximum, onChange,
-                           nullptr);
+        cv::createTrackbar(libraryText(label), windowHandle(title), level, maximum,
+                           onSliderMoved, &slider);
     });
     keepSliderLabel(title, label);
 }

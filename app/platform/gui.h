@@ -28,7 +28,9 @@ cv::Size planWindows(cv::Size pictureSize);
 void tileWindows(const std::array<std::string, 4>& titles);
 
 // Attaches a slider to the window with this title. The library keeps
-// `*level` equal to the slider's position and calls `onChange` on each move.
+// `*level` equal to the slider's position; `onChange` is called once the
+// queued input has been handed over, after one or more moves, with the
+// last position.
 void attachLevelTrackbar(const std::string& label, const std::string& title,
                          int* level, int maximum, cv::TrackbarCallback onChange);
 
@@ -36,10 +38,13 @@ void attachLevelTrackbar(const std::string& label, const std::string& title,
 // library reports Shift+q and Caps Lock q with q's code, this tells them apart.
 bool isTypedKey(int keyCode, char key);
 
-// cv::waitKey(delay) while any window is shown. Once the user has closed
-// every window with the window system's close control no key can arrive,
-// yet the library's wait would still wake every millisecond; then this
-// sleeps a tenth of a second instead and returns -1.
+// cv::waitKey(delay) while any window is shown, but sleeping until an event
+// comes, where the library's wait would wake every millisecond; then the
+// input it handed over is settled (slider moves rendered, the mouse's asks
+// drawn). Gives the next key typed in any of the program's windows, none
+// lost to the library's own waits, or -1. Once the user has closed every
+// window with the window system's close control no key can arrive; then
+// this sleeps a tenth of a second instead and returns -1.
 int waitKeyWhileShown(int delay);
 
 // Chooses the window system that the windows open on, before the first

@@ -5,9 +5,17 @@
 //   named by an ASCII handle and shown with their real title;
 // - a slider bound to a level cell logs a deprecation warning, so the log is
 //   muted while it is attached;
-// - key codes do not tell q from Shift+q, so the typed text of every key
-//   press is recorded from the Qt application;
-// - its key wait wakes every millisecond even when no window is left;
+// - key codes do not tell q from Shift+q, and its window creation runs a key
+//   wait of its own that swallows a key typed then, so every key press is
+//   queued with its typed text from the Qt application, and the program's
+//   key wait takes keys from that queue;
+// - its key wait wakes every millisecond, so the program's sleeps until an
+//   event comes, and sleeps longer once no window is left;
+// - a closed window is shown again by the next image shown in it, so the
+//   layer remembers that the user closed it;
+// - a click on a slider's value label, or Space once Tab has given the
+//   label the keyboard, opens a modal dialog that stops the key wait, so
+//   the label is made a plain text;
 // - without a display Qt aborts the process, so the display is looked for
 //   before the first window;
 // - in a Wayland session Qt prefers Wayland even where XWayland is there,
@@ -25,6 +33,7 @@
 
 #include <opencv2/highgui/highgui_c.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,6 +42,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QObject>
+#include <QPointer>
 #include <QScreen>
 #include <QString>
 #include <QWheelEvent>
@@ -45,9 +55,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/socket.h>
@@ -56,21 +69,50 @@
 
 namespace {
 
-// Records the text of the last key press that any window received.
-class TypedTextRecorder : public QObject {
+// Queues every key press that any of the program's windows receives, with
+// its typed text, however the library's waits are nested.
+class TypedKeyRecorder : public QObject {
 public:
-    QString lastTypedText;
+    std::deque<std::pair<int, QString>> typed;  // key code, typed text
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress)
-            lastTypedText = static_cast<QKeyEvent*>(event)->text();
+        // The window system's window receives each press once; the widgets
+        // it is then handed to would repeat it.
+        if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const QString text = key->text();
+            typed.emplace_back(text.isEmpty() ? key->key() : text.at(0).unicode(), text);
+        }
         return QObject::eventFilter(watched, event);
     }
 };
 
-TypedTextRecorder typedTextRecorder;
+TypedKeyRecorder typedKeyRecorder;
+QString lastTypedText;  // of the key that the key wait gave last
+
+// The titles of the windows that the user has closed.
+std::set<std::string> closedWindows;
+
+// Notes a window's closing by the user, under its title.
+class CloseRecorder : public QObject {
+public:
+    std::map<QObject*, std::string> titles;  // by the window's widget
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close) {
+            const auto found = titles.find(watched);
+            if (found != titles.end())
+                closedWindows.insert(found->second);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+CloseRecorder closeRecorder;
 
 // Hands the mouse's events in each window's picture to that window's
 // callback, in the window library's terms, and keeps them from the view.
@@ -133,23 +175,25 @@ QRect screenWorkArea()
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
-// The open windows by their titles; their captions may read otherwise.
-std::map<std::string, QWidget*> openedWindows;
+// The opened windows by their titles; their captions may read otherwise.
+// The library deletes a window that the user closes.
+std::map<std::string, QPointer<QWidget>> openedWindows;
+
+// The library's Qt application, made once, its key presses queued from the start.
+void startApplication()
+{
+    static bool started = false;
+    if (started)
+        return;
+    cvInitSystem(0, nullptr);
+    QApplication::instance()->installEventFilter(&typedKeyRecorder);
+    started = true;
+}
 
 QWidget* windowWithTitle(const std::string& title)
 {
     const auto opened = openedWindows.find(title);
-    return opened == openedWindows.end() ? nullptr : opened->second;
-}
-
-// The window library creates the Qt application with its first window.
-void recordTypedText()
-{
-    static bool installed = false;
-    if (installed || !QApplication::instance())
-        return;
-    QApplication::instance()->installEventFilter(&typedTextRecorder);
-    installed = true;
+    return opened == openedWindows.end() ? nullptr : opened->second.data();
 }
 
 // Empty when the X display named by DISPLAY accepts a connection; otherwise why not.
@@ -381,7 +425,7 @@ std::string windowHandle(const std::string& title)
 
 cv::Size planWindows(cv::Size pictureSize)
 {
-    cvInitSystem(0, nullptr);  // the library's Qt application, which knows the screen
+    startApplication();  // which knows the screen
     // The program's icon on every window, and the menu entry that a Wayland
     // compositor finds the icon through.
     Q_INIT_RESOURCE(gui_qt);
@@ -399,15 +443,33 @@ void openWindow(const std::string& title)
 {
     if (openedWindows.count(title))
         return;
+    startApplication();
     const std::string handle = windowHandle(title);
     cv::namedWindow(handle, cv::WINDOW_AUTOSIZE | cv::WINDOW_GUI_NORMAL);
     cv::setWindowTitle(handle, title);
-    QWidget*& window = openedWindows[title];
+    QPointer<QWidget>& window = openedWindows[title];
     const QString wanted = QString::fromStdString(title);
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget->windowTitle() == wanted)
             window = widget;
-    recordTypedText();
+    if (window) {
+        closeRecorder.titles[window] = title;
+        window->installEventFilter(&closeRecorder);
+    }
+}
+
+bool windowClosed(const std::string& title)
+{
+    return closedWindows.count(title) != 0;
+}
+
+cv::Size windowImageSize(const std::string& title)
+{
+    QWidget* window = windowWithTitle(title);
+    const QGraphicsView* view = window ? window->findChild<QGraphicsView*>() : nullptr;
+    if (!view || !window->windowHandle() || !window->windowHandle()->isExposed())
+        return {};
+    return {view->viewport()->width(), view->viewport()->height()};
 }
 
 void tileWindows(const std::array<std::string, 4>& titles)
@@ -454,7 +516,7 @@ void attachMouse(const std::string& title, cv::MouseCallback onMouse, void (*onL
 
 void setWindowCaption(const std::string& title, const std::string& caption)
 {
-    if (QWidget* window = windowWithTitle(title))
+    if (QWidget* window = windowClosed(title) ? nullptr : windowWithTitle(title))
         window->setWindowTitle(QString::fromStdString(caption));
 }
 
@@ -463,22 +525,43 @@ std::string libraryText(const std::string& utf8Text)
     return utf8Text;
 }
 
-// Qt shows a slider's label whole.
-void keepSliderLabel(const std::string&, const std::string&) {}
+// Qt shows a slider's label whole; the label, a flat button, opens a
+// dialog when pressed, so it gets neither clicks nor the keyboard.
+void keepSliderLabel(const std::string& title, const std::string&)
+{
+    QWidget* window = windowWithTitle(title);
+    if (!window)
+        return;
+    for (QAbstractButton* label : window->findChildren<QAbstractButton*>()) {
+        QObject::disconnect(label, &QAbstractButton::clicked, nullptr, nullptr);
+        label->setFocusPolicy(Qt::NoFocus);
+    }
+}
 
 bool isTypedKey(int keyCode, char key)
 {
     return (keyCode & 0xFF) == static_cast<unsigned char>(key) &&
-           typedTextRecorder.lastTypedText == QString(QChar(key));
+           lastTypedText == QString(QChar(key));
 }
 
 int waitKeyWhileShown(int delay)
 {
-    for (const QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->isVisible())
-            return cv::waitKey(delay);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return -1;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    if (std::none_of(windows.begin(), windows.end(),
+                     [](const QWidget* widget) { return widget->isVisible(); })) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return -1;
+    }
+    if (typedKeyRecorder.typed.empty())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    cv::waitKey(delay);
+    settleInput();
+    if (typedKeyRecorder.typed.empty())
+        return -1;
+    const auto [keyCode, text] = typedKeyRecorder.typed.front();
+    typedKeyRecorder.typed.pop_front();
+    lastTypedText = text;
+    return keyCode;
 }
 
 std::string chooseDisplay()

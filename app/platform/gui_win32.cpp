@@ -14,7 +14,10 @@
 //   muted while it is attached;
 // - a key code is the character typed, and on code page 936 a Chinese
 //   character arrives as two byte codes, the second of which may be q's;
-// - its key wait wakes every millisecond even when no window is left;
+// - its key wait wakes every millisecond, so the program's sleeps until a
+//   message comes, and sleeps longer once no window is left;
+// - a window that the user closed is made again, without its slider, by the
+//   next image shown in it, so the layer remembers that the user closed it;
 // - a slider keeps the width of its window before the window's first
 //   picture, so it can reach past the window's edge, out of the mouse's way;
 // - its windows open where they were last closed, over one another;
@@ -40,6 +43,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -61,10 +65,19 @@ std::map<std::string, HWND> openedWindows;
 std::map<HWND, WNDPROC> libraryProcedures;
 bool programExiting = false;
 
+// The title of each outer window, and those the user has closed.
+std::map<HWND, std::string> titles;
+std::set<std::string> closedWindows;
+
 LRESULT CALLBACK ignoreCloseAtExit(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (programExiting && message == WM_CLOSE)
-        return 0;
+    if (message == WM_CLOSE) {
+        if (programExiting)
+            return 0;
+        const auto closing = titles.find(window);
+        if (closing != titles.end())
+            closedWindows.insert(closing->second);
+    }
     return CallWindowProcA(libraryProcedures[window], window, message, wParam, lParam);
 }
 
@@ -266,6 +279,21 @@ void openWindow(const std::string& title)
     DefWindowProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wideTitle.c_str()));
     giveProgramIcon(window);
     openedWindows[handle] = window;
+    titles[window] = title;
+}
+
+bool windowClosed(const std::string& title)
+{
+    return closedWindows.count(title) != 0;
+}
+
+cv::Size windowImageSize(const std::string& title)
+{
+    const auto picture = static_cast<HWND>(cvGetWindowHandle(windowHandle(title).c_str()));
+    RECT area{};
+    if (windowClosed(title) || !picture || !GetClientRect(picture, &area))
+        return {};
+    return {area.right - area.left, area.bottom - area.top};
 }
 
 void attachMouse(const std::string& title, cv::MouseCallback onMouse, void (*onLeave)())
@@ -301,7 +329,7 @@ void attachMouse(const std::string& title, cv::MouseCallback onMouse, void (*onL
 void setWindowCaption(const std::string& title, const std::string& caption)
 {
     const auto opened = openedWindows.find(windowHandle(title));
-    if (opened == openedWindows.end())
+    if (opened == openedWindows.end() || windowClosed(title))
         return;
     // As the title: in UTF-16, past the library's ANSI procedure.
     const std::wstring wideCaption = toUtf16(caption);
@@ -333,8 +361,12 @@ bool isTypedKey(int keyCode, char key)
 int waitKeyWhileShown(int delay)
 {
     for (const auto& [handle, window] : openedWindows)
-        if (IsWindow(window) && IsWindowVisible(window))
-            return cv::waitKey(delay);
+        if (IsWindow(window) && IsWindowVisible(window)) {
+            MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            const int keyCode = cv::waitKey(delay);
+            settleInput();
+            return keyCode;
+        }
     Sleep(idleSleepMs);
     return -1;
 }
