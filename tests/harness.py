@@ -423,14 +423,17 @@ def shows_exactly(capture, expected):
 class TerminalRun:
     """edgescope with its standard output on a pseudo-terminal."""
 
-    def __init__(self, folder, env, stderr_too=False, stderr=subprocess.PIPE):
+    def __init__(self, folder, env, stderr_too=False, stderr=subprocess.PIPE, job=False):
         """With `stderr_too`, standard error goes to the same terminal;
-        otherwise to `stderr`, a pipe read at exit unless a file is given."""
+        otherwise to `stderr`, a pipe read at exit unless a file is given.
+        With `job`, the program is a job of this process's session, which a
+        stop signal stops, as a shell's job is."""
         self.primary, secondary = pty.openpty()
         self.process = subprocess.Popen([PROGRAM], cwd=folder, env=env,
                                         stdin=subprocess.DEVNULL, stdout=secondary,
                                         stderr=secondary if stderr_too else stderr,
-                                        start_new_session=True)
+                                        **({"process_group": 0} if job
+                                           else {"start_new_session": True}))
         os.close(secondary)
         self.output = b""
 

@@ -103,6 +103,12 @@ class Windows(UnderX, unittest.TestCase):
         self.assertEqual(stderr, b"")
 
 
+def process_state(pid):
+    """The one-letter state in /proc: T while stopped."""
+    with open(f"/proc/{pid}/stat") as file:
+        return file.read().rsplit(")", 1)[1].split()[0]
+
+
 def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as file:
         fields = file.read().rsplit(")", 1)[1].split()
@@ -163,6 +169,37 @@ class Signals(unittest.TestCase):
                 self.assertEqual(run.read_until_exit(), 128 + signal_number)
                 self.assertTrue(run.output.startswith(COLOUR_ON + b"\r\n"), run.output)
                 self.assertTrue(run.output.endswith(COLOUR_OFF), run.output)
+
+    def test_a_quit_restores_the_terminal_and_ends_by_its_signal(self):
+        x = XServer()
+        self.addCleanup(x.close)
+        run = TerminalRun(picture_folder(photo_like_picture(64, 48)), x.env())
+        x.wait_for_windows(TITLES)
+        run.kill(signal.SIGQUIT)
+        # Ended by the signal: a shell says 131.
+        self.assertEqual(run.read_until_exit(), -signal.SIGQUIT)
+        self.assertTrue(run.output.endswith(COLOUR_OFF), run.output)
+
+    def test_a_stop_shows_the_terminal_colours_until_the_program_continues(self):
+        x = XServer()
+        self.addCleanup(x.close)
+        run = TerminalRun(picture_folder(photo_like_picture(64, 48)), x.env(), job=True)
+        self.addCleanup(run.kill)
+        x.wait_for_windows(TITLES)
+        for turn in range(2):
+            with self.subTest(f"stop {turn + 1}"):
+                run.kill(signal.SIGTSTP)
+                self.assertTrue(wait_until(lambda: process_state(run.process.pid) == "T"),
+                                "not stopped")
+                run.read_for(0.5)
+                self.assertTrue(run.output.endswith(COLOUR_OFF), run.output)
+                run.kill(signal.SIGCONT)
+                self.assertTrue(wait_until(lambda: process_state(run.process.pid) != "T"))
+                run.read_for(0.5)
+                self.assertTrue(run.output.endswith(COLOUR_OFF + COLOUR_ON), run.output)
+        run.kill(signal.SIGTERM)
+        self.assertEqual(run.read_until_exit(), 128 + signal.SIGTERM)
+        self.assertTrue(run.output.endswith(COLOUR_ON + COLOUR_OFF), run.output)
 
     def test_the_banner_reaches_a_pipe_or_a_file_whatever_ends_the_program(self):
         x = XServer()

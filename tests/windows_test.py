@@ -7,6 +7,7 @@ import subprocess
 import time
 import unittest
 
+import interaction_test
 import layout_test
 import window_test
 import wine
@@ -95,6 +96,19 @@ class Zoom(UnderWine, zoom_test.Zoom):
 
 
 class ZoomBundledPicture(UnderWine, zoom_test.BundledPicture):
+    pass
+
+
+class Interaction(UnderWine, interaction_test.Interaction):
+    # Windows gives a window without a sizing border no other size.
+    windows_take_other_sizes = False
+
+
+class LargePicture(UnderWine, interaction_test.LargePicture):
+    pass
+
+
+class StartUp(UnderWine, interaction_test.StartUp):
     pass
 
 

@@ -21,10 +21,10 @@ SCREEN = (1920, 1080)
 DOUBLE_CLICK_PAUSE = 0.8  # longer than a double click takes, on either system
 
 
-@unittest.skipUnless(have("Xvfb", "xdotool", "openbox", "import"),
-                     "needs Xvfb, xdotool, openbox and ImageMagick")
-class Zoom(UnderX, unittest.TestCase):
-    """A photograph far larger than a quarter of the screen."""
+class FourWindows(UnderX):
+    """The program on a photograph far larger than a quarter of the screen,
+    under a window manager, with where each window shows its picture and
+    the region that the test's own mouse moves give."""
 
     canny_level = 1
     slider_takes_keys = True  # once a click has given it the keyboard
@@ -50,12 +50,14 @@ class Zoom(UnderX, unittest.TestCase):
 
     def setUp(self):
         """Starts the program and finds where each window shows its picture."""
+        self.shown = {}
         self.x.pointer_away()
         process = subprocess.Popen(self.command, cwd=self.folder, env=self.environment(),
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         self.addCleanup(process.communicate)
         self.addCleanup(process.kill)
+        self.process = process
         self.windows = self.x.wait_for_windows(TITLES, timeout=60)
         deadline = time.monotonic() + 30
         while True:
@@ -73,22 +75,32 @@ class Zoom(UnderX, unittest.TestCase):
         self.region = self.start
         time.sleep(DOUBLE_CLICK_PAUSE)
 
-    def expected(self, title, region):
-        return shown_region(self.views[title], region, self.size, edges=title == CANNY_TITLE)
+    def expected(self, title, region, size=None):
+        """What the window shows of its view at `region`, at its size or `size`."""
+        key = (title, region, size or self.size, id(self.views[title]))
+        if key not in self.shown:
+            if len(self.shown) >= 8:  # a region or two of four windows is enough
+                self.shown.clear()
+            self.shown[key] = shown_region(self.views[title], region, size or self.size,
+                                           edges=title == CANNY_TITLE)
+        return self.shown[key]
 
-    def expect_windows(self, region, timeout=15):
-        """Every window shows `region` of its view, pixel for pixel, soon,
-        once the pointer has left the windows and taken its marks along."""
+    def expect_windows(self, region, timeout=15, sizes=None):
+        """Every open window shows `region` of its view, pixel for pixel,
+        soon, once the pointer has left the windows and taken its marks
+        along; at its size in `sizes` where one is given, which it then
+        fills."""
         self.x.pointer_away()
         deadline = time.monotonic() + timeout
         while True:
             wrong = []
             for title, window in self.windows.items():
                 x, y = self.offsets[title]
-                w, h = self.size
+                w, h = (sizes or {}).get(title, self.size)
                 capture = self.x.capture(window)
-                if capture is None or (capture[y:y + h, x:x + w] !=
-                                       self.expected(title, region)).any():
+                if capture is None or capture.shape[0] < y + h or capture.shape[1] < x + w or \
+                        (capture[y:y + h, x:x + w] !=
+                         self.expected(title, region, (w, h))).any():
                     wrong.append(title)
             if not wrong or time.monotonic() > deadline:
                 break
@@ -120,6 +132,11 @@ class Zoom(UnderX, unittest.TestCase):
         self.region = self.start
         time.sleep(DOUBLE_CLICK_PAUSE)
 
+
+
+@unittest.skipUnless(have("Xvfb", "xdotool", "openbox", "import"),
+                     "needs Xvfb, xdotool, openbox and ImageMagick")
+class Zoom(FourWindows, unittest.TestCase):
     def test_wheel_drag_and_double_click_move_all_four_windows_alike(self):
         self.expect_windows(self.start)
         at = (int(self.size[0] * 0.37), int(self.size[1] * 0.61))

@@ -9,8 +9,8 @@
 
 #include <opencv2/highgui.hpp>
 
+#include <deque>
 #include <optional>
-#include <vector>
 
 namespace {
 
@@ -27,7 +27,7 @@ struct Window {
     cv::Size size;               // its image's: planned, or as the window system made it
 };
 
-std::vector<Window> windows;
+std::deque<Window> windows;  // where each stays: the mouse's events name it
 
 // The picture pixel under the pointer, while it is over a window's picture.
 std::optional<cv::Point> pointed;
@@ -147,9 +147,10 @@ Window& windowFor(const std::string& title, cv::Size pictureOfView)
     if (windows.empty())
         whenInputSettles(settleDisplay);
     openWindow(title);
-    attachMouse(title, onDisplayMouse, onDisplayLeave);
-    windows.push_back({title, {}, {}, {}, {}, {}, false, {}, title, windowSize});
-    return windows.back();
+    Window& window = windows.emplace_back(
+        Window{title, {}, {}, {}, {}, {}, false, {}, title, windowSize});
+    attachMouse(title, onDisplayMouse, onDisplayLeave, &window);
+    return window;
 }
 
 }  // namespace
@@ -160,8 +161,10 @@ void planDisplay(cv::Size size, cv::Size shownSize)
     startPicture(size);
 }
 
-void onDisplayMouse(int event, int x, int y, int flags, void*)
+void onDisplayMouse(int event, int x, int y, int flags, void* inWindow)
 {
+    // The region is kept on the picture in the window that the mouse is in.
+    const cv::Size size = inWindow ? static_cast<const Window*>(inWindow)->size : windowSize;
     ShownRegion& next = wantedRegion;
     switch (event) {
     case cv::EVENT_MOUSEWHEEL:
@@ -169,7 +172,7 @@ void onDisplayMouse(int event, int x, int y, int flags, void*)
         if (wheelTurned / wheelStep != 0) {
             const int steps = wheelTurned / wheelStep;
             wheelTurned -= steps * wheelStep;
-            next = zoomedRegion(next, pictureSize, windowSize, {x, y}, steps);
+            next = zoomedRegion(next, pictureSize, size, {x, y}, steps);
             // A drag under way goes on from the zoomed region.
             pressedAt = {x, y};
             regionAtPress = next;
@@ -182,8 +185,7 @@ void onDisplayMouse(int event, int x, int y, int flags, void*)
         break;
     case cv::EVENT_MOUSEMOVE:
         if (dragging && (flags & cv::EVENT_FLAG_LBUTTON))
-            next = pannedRegion(regionAtPress, pictureSize, windowSize,
-                                cv::Point(x, y) - pressedAt);
+            next = pannedRegion(regionAtPress, pictureSize, size, cv::Point(x, y) - pressedAt);
         break;
     case cv::EVENT_LBUTTONUP:
         dragging = false;

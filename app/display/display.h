@@ -19,8 +19,10 @@ void planDisplay(cv::Size pictureSize, cv::Size windowSize);
 // there), a double click shows the whole picture again. While the pointer
 // is over a window's picture, every window marks the picture pixel under it
 // and its caption reads that window's value there (pointer.h), until the
-// pointer leaves. Nothing is drawn until settleDisplay().
-void onDisplayMouse(int event, int x, int y, int flags, void* userData);
+// pointer leaves. The region is kept on the picture at the size of the
+// window `inWindow` (as attachMouse gave it), or at the planned size for
+// none. Nothing is drawn until settleDisplay().
+void onDisplayMouse(int event, int x, int y, int flags, void* inWindow);
 
 // The pointer has left a window: at settleDisplay() the marks go, and every
 // caption is its title again.

@@ -15,12 +15,13 @@ void openWindow(const std::string& title);
 void showWindowImage(const std::string& title, const cv::Mat& image);
 
 // Hands the mouse's events in the window with this title to `onMouse`, in
-// the window library's terms, at positions in the image it shows: the left
-// button's press, move, release and double click, the pointer's moves with
-// no button, and the vertical wheel; and calls `onLeave` when the pointer
-// leaves the image. The library's own response to them, if any, is turned
-// off.
-void attachMouse(const std::string& title, cv::MouseCallback onMouse, void (*onLeave)());
+// the window library's terms, at positions in the image it shows, with
+// `userData`: the left button's press, move, release and double click, the
+// pointer's moves with no button, and the vertical wheel; and calls
+// `onLeave` when the pointer leaves the image. The library's own response
+// to them, if any, is turned off.
+void attachMouse(const std::string& title, cv::MouseCallback onMouse, void (*onLeave)(),
+                 void* userData);
 
 // Sets the caption that the window system shows for the window with this
 // title. The window keeps its title as its name.

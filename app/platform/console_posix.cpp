@@ -2,6 +2,7 @@
 #include "console.h"
 #include "console_platform.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@ const char colourSequence[] = "\033[97;42m";  // bright white on green
 const char resetSequence[] = "\033[0m";
 
 volatile std::sig_atomic_t consoleColoured = 0;
+volatile std::sig_atomic_t colouredWhenStopped = 0;
 
 void writeAll(const char* bytes, std::size_t size)
 {
@@ -37,7 +39,7 @@ void restoreConsoleAndExit(int signalNumber)
     _exit(128 + signalNumber);
 }
 
-// For an abort or a crash: the terminal first, then the signal's own end
+// For a quit (Ctrl+\), an abort or a crash: the terminal first, then the signal's own end
 // (128 + the signal, a core dump where the system keeps one). The handler
 // is reset on entry and the signal not blocked, so raising it ends the
 // program here.
@@ -45,6 +47,37 @@ void restoreConsoleAndRaise(int signalNumber)
 {
     restoreConsole();
     raise(signalNumber);
+}
+
+// Continued after a stop: the program's colours again.
+void colourAgain(int)
+{
+    if (!colouredWhenStopped)
+        return;
+    const int savedErrno = errno;
+    colouredWhenStopped = 0;
+    writeAll(colourSequence, sizeof colourSequence - 1);
+    consoleColoured = 1;
+    errno = savedErrno;
+}
+
+// Ctrl+Z: the terminal's own colours while the program is stopped. The stop
+// itself is the signal's default, raised here once the handler is reset;
+// the program goes on after the raise when it is continued.
+void restoreConsoleAndStop(int signalNumber)
+{
+    const int savedErrno = errno;
+    colouredWhenStopped = consoleColoured;
+    restoreConsole();
+    std::signal(signalNumber, SIG_DFL);
+    sigset_t stopping;
+    sigemptyset(&stopping);
+    sigaddset(&stopping, signalNumber);
+    sigprocmask(SIG_UNBLOCK, &stopping, nullptr);
+    raise(signalNumber);
+    std::signal(signalNumber, restoreConsoleAndStop);
+    errno = savedErrno;
+    colourAgain(SIGCONT);  // where the stop was discarded, as in an orphaned group
 }
 
 // The console's character set, from the user's locale.
@@ -93,10 +126,12 @@ void colourConsole()
     crash.sa_handler = restoreConsoleAndRaise;
     crash.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
     sigemptyset(&crash.sa_mask);
-    for (int signalNumber : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+    for (int signalNumber : {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
         sigaction(signalNumber, &crash, nullptr);
     if (!isatty(STDOUT_FILENO))
         return;
+    std::signal(SIGTSTP, restoreConsoleAndStop);
+    std::signal(SIGCONT, colourAgain);
     std::fflush(stdout);
     writeAll(colourSequence, sizeof colourSequence - 1);
     consoleColoured = 1;

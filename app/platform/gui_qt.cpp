@@ -121,6 +121,7 @@ public:
     struct Callbacks {
         cv::MouseCallback onMouse;
         void (*onLeave)();
+        void* userData;
     };
     std::map<QObject*, Callbacks> callbacks;  // by the picture's widget
 
@@ -139,7 +140,7 @@ protected:
             const auto* wheel = static_cast<QWheelEvent*>(event);
             const QPoint at = wheel->position().toPoint();
             callback.onMouse(cv::EVENT_MOUSEWHEEL, at.x(), at.y(),
-                             wheel->angleDelta().y() * 65536, nullptr);
+                             wheel->angleDelta().y() * 65536, callback.userData);
             return true;
         }
         static const std::map<QEvent::Type, int> libraryEvents = {
@@ -156,7 +157,7 @@ protected:
         if (left || libraryEvent->second == cv::EVENT_MOUSEMOVE)
             callback.onMouse(libraryEvent->second, mouse->pos().x(), mouse->pos().y(),
                              (mouse->buttons() & Qt::LeftButton) ? cv::EVENT_FLAG_LBUTTON : 0,
-                             nullptr);
+                             callback.userData);
         return true;
     }
 };
@@ -503,13 +504,14 @@ void tileWindows(const std::array<std::string, 4>& titles)
         tileNativeFrames(windows);
 }
 
-void attachMouse(const std::string& title, cv::MouseCallback onMouse, void (*onLeave)())
+void attachMouse(const std::string& title, cv::MouseCallback onMouse, void (*onLeave)(),
+                 void* userData)
 {
     QWidget* window = windowWithTitle(title);
     const QGraphicsView* view = window ? window->findChild<QGraphicsView*>() : nullptr;
     if (!view)
         return;
-    mouseForwarder.callbacks[view->viewport()] = {onMouse, onLeave};
+    mouseForwarder.callbacks[view->viewport()] = {onMouse, onLeave, userData};
     view->viewport()->setMouseTracking(true);
     view->viewport()->installEventFilter(&mouseForwarder);
 }

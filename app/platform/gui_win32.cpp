@@ -296,13 +296,14 @@ cv::Size windowImageSize(const std::string& title)
     return {area.right - area.left, area.bottom - area.top};
 }
 
-void attachMouse(const std::string& title, cv::MouseCallback onMouse, void (*onLeave)())
+void attachMouse(const std::string& title, cv::MouseCallback onMouse, void (*onLeave)(),
+                 void* userData)
 {
     // Every picture's window with its callback, for as long as the program runs.
-    static std::map<HWND, cv::MouseCallback> callbacks;
+    static std::map<HWND, std::pair<cv::MouseCallback, void*>> callbacks;
     const std::string handle = windowHandle(title);
     const auto picture = static_cast<HWND>(cvGetWindowHandle(handle.c_str()));
-    callbacks[picture] = onMouse;
+    callbacks[picture] = {onMouse, userData};
     SetWindowSubclass(picture, reportLeaving, 1, reinterpret_cast<DWORD_PTR>(onLeave));
     cv::setMouseCallback(
         handle,
@@ -321,7 +322,7 @@ void attachMouse(const std::string& title, cv::MouseCallback onMouse, void (*onL
                 y = cursor.y;
             }
             if (to != callbacks.end())
-                to->second(event, x, y, flags, nullptr);
+                to->second.first(event, x, y, flags, to->second.second);
         },
         picture);
 }
