@@ -212,8 +212,10 @@ void settleDisplay()
 {
     bool resized = false;
     for (Window& window : windows) {
+        if (windowClosed(window.title))
+            continue;
         const cv::Size size = windowImageSize(window.title);
-        if (!size.empty() && size != window.size && !windowClosed(window.title)) {
+        if (!size.empty() && size != window.size) {
             window.size = size;
             resized = true;
         }

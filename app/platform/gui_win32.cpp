@@ -289,9 +289,12 @@ bool windowClosed(const std::string& title)
 
 cv::Size windowImageSize(const std::string& title)
 {
+    // The library has no handle for a window that it has destroyed: it throws.
+    if (windowClosed(title) || !openedWindows.count(windowHandle(title)))
+        return {};
     const auto picture = static_cast<HWND>(cvGetWindowHandle(windowHandle(title).c_str()));
     RECT area{};
-    if (windowClosed(title) || !picture || !GetClientRect(picture, &area))
+    if (!picture || !GetClientRect(picture, &area))
         return {};
     return {area.right - area.left, area.bottom - area.top};
 }
