@@ -39,10 +39,10 @@ void restoreConsoleAndExit(int signalNumber)
     _exit(128 + signalNumber);
 }
 
-// For a quit (Ctrl+\), an abort or a crash: the terminal first, then the signal's own end
-// (128 + the signal, a core dump where the system keeps one). The handler
-// is reset on entry and the signal not blocked, so raising it ends the
-// program here.
+// For a quit (Ctrl+\), an abort or a crash: the terminal first, then the
+// signal's own end (128 + the signal, a core dump where the system keeps
+// one). The handler is reset on entry and the signal not blocked, so
+// raising it ends the program here.
 void restoreConsoleAndRaise(int signalNumber)
 {
     restoreConsole();
