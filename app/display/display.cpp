@@ -21,7 +21,7 @@ struct Window {
     cv::Mat copy;    // the view, once resultImage, which held it, moves on
     cv::Mat shown;   // the window's size: the region of the view
     cv::Mat marked;  // `shown` with the pointer's mark, which is all it adds
-    bool markedIsShown = false;  // whether `marked` holds `shown` but for the mark
+    bool markedIsShown = false;  // whether the window shows `marked`: `shown` and the mark
     cv::Rect mark;               // where the mark is in `marked`
     std::string caption;         // what the window's caption reads
     cv::Size size;               // its image's: planned, or as the window system made it
@@ -56,10 +56,16 @@ void present(Window& window)
 {
     std::string caption = window.title;
     if (!pointed) {
-        showWindowImage(window.title, window.shown);
+        if (window.markedIsShown)  // the window shows `marked`
+            showWindowImagePart(window.title, window.shown, window.mark);
+        else
+            showWindowImage(window.title, window.shown);
+        window.markedIsShown = false;
     } else {
-        if (window.markedIsShown) {
-            window.shown(window.mark).copyTo(window.marked(window.mark));
+        const bool wasMarked = window.markedIsShown;
+        const cv::Rect lastMark = window.mark;
+        if (wasMarked) {
+            window.shown(lastMark).copyTo(window.marked(lastMark));
         } else {
             window.shown.copyTo(window.marked);
             window.markedIsShown = true;
@@ -68,7 +74,10 @@ void present(Window& window)
         window.mark = shownPixels.empty() ? cv::Rect()
                                           : drawPointerMark(window.marked, shownPixels,
                                                             region.scale);
-        showWindowImage(window.title, window.marked);
+        if (wasMarked)
+            showWindowImagePart(window.title, window.marked, lastMark | window.mark);
+        else
+            showWindowImage(window.title, window.marked);
         caption += "  " + pointerReadout(window.view, window.edges, window.shown, region,
                                          *pointed);
     }

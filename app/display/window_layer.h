@@ -14,6 +14,10 @@ void openWindow(const std::string& title);
 // needed; unless the user has closed it (windowClosed).
 void showWindowImage(const std::string& title, const cv::Mat& image);
 
+// Shows `image` in the window with this title, where the window shows an
+// image of its size already that differs from it inside `changed` alone.
+void showWindowImagePart(const std::string& title, const cv::Mat& image, cv::Rect changed);
+
 // Hands the mouse's events in the window with this title to `onMouse`, in
 // the window library's terms, at positions in the image it shows, with
 // `userData`: the left button's press, move, release and double click, the

@@ -26,14 +26,6 @@ void (*onInputSettled)() = nullptr;
 
 }  // namespace
 
-void showWindowImage(const std::string& title, const cv::Mat& image)
-{
-    if (windowClosed(title))
-        return;
-    openWindow(title);
-    cv::imshow(windowHandle(title), image);
-}
-
 void whenInputSettles(void (*settle)())
 {
     onInputSettled = settle;

@@ -473,6 +473,21 @@ cv::Size windowImageSize(const std::string& title)
     return {view->viewport()->width(), view->viewport()->height()};
 }
 
+void showWindowImage(const std::string& title, const cv::Mat& image)
+{
+    if (windowClosed(title))
+        return;
+    openWindow(title);
+    cv::imshow(windowHandle(title), image);
+}
+
+// Qt's show of a whole image is cheap next to its painting, which is of the
+// changed part alone.
+void showWindowImagePart(const std::string& title, const cv::Mat& image, cv::Rect)
+{
+    showWindowImage(title, image);
+}
+
 void tileWindows(const std::array<std::string, 4>& titles)
 {
     std::array<QWidget*, 4> windows{};

@@ -26,6 +26,14 @@
 // - it hands the wheel to the window with the keyboard, at a position
 //   relative to that whole window, slider strip included, so the wheel goes
 //   to the picture under the cursor, at the cursor's place in it;
+// - each image shown is copied whole and then painted whole, which for a
+//   pointer's mark under wine costs more than the mark, so once the library
+//   has sized a window to its image the layer paints the picture from a
+//   bitmap of its own, and a change in part of it copies and paints only
+//   that part;
+// - a caption set under wine costs more than a pointer's mark, so captions
+//   follow the pointer at most 25 times a second, each window's last one
+//   always set;
 // - it destroys its windows when the program exits, which can hang there
 //   (seen under wine), so at exit they are left to vanish with the process.
 #include "gui.h"
@@ -68,6 +76,48 @@ bool programExiting = false;
 // The title of each outer window, and those the user has closed.
 std::map<HWND, std::string> titles;
 std::set<std::string> closedWindows;
+
+// Each window's picture: its client size as Windows last reported it, and
+// the image it paints, kept here in a bitmap of its own once the library
+// has sized the window to it.
+struct Picture {
+    HWND window = nullptr;
+    cv::Size clientSize;
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    cv::Mat pixels;  // the bitmap's own pixels: BGR rows, each a multiple of 4 bytes
+};
+std::map<std::string, Picture> pictures;  // by the window's handle
+
+// Makes `picture` paint images of `size` from a bitmap of its own.
+void keepImage(Picture& picture, cv::Size size)
+{
+    if (picture.dc) {
+        DeleteDC(picture.dc);
+        DeleteObject(picture.bitmap);
+        picture.dc = nullptr;
+        picture.pixels = cv::Mat();
+    }
+    if (size.empty())
+        return;
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = size.width;
+    format.bmiHeader.biHeight = -size.height;  // top row first
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 24;
+    format.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    picture.bitmap = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    picture.dc = picture.bitmap ? CreateCompatibleDC(nullptr) : nullptr;
+    if (!picture.dc) {
+        if (picture.bitmap)
+            DeleteObject(picture.bitmap);
+        return;
+    }
+    SelectObject(picture.dc, picture.bitmap);
+    picture.pixels = cv::Mat(size, CV_8UC3, bits, (static_cast<std::size_t>(size.width) * 3 + 3) & ~std::size_t{3});
+}
 
 LRESULT CALLBACK ignoreCloseAtExit(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -208,6 +258,66 @@ LRESULT CALLBACK keepWholeLabel(HWND label, UINT message, WPARAM wParam, LPARAM 
     return DefSubclassProc(label, message, wParam, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+// Records the picture's client size as it changes, and paints it from its
+// own bitmap once it has one; `kept` is its Picture.
+LRESULT CALLBACK paintPicture(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                              UINT_PTR, DWORD_PTR kept)
+{
+    auto& picture = *reinterpret_cast<Picture*>(kept);
+    if (message == WM_SIZE) {
+        picture.clientSize = {LOWORD(lParam), HIWORD(lParam)};
+    } else if (message == WM_PAINT && picture.dc) {
+        PAINTSTRUCT paint;
+        const HDC screen = BeginPaint(window, &paint);
+        const RECT& area = paint.rcPaint;
+        BitBlt(screen, area.left, area.top, area.right - area.left, area.bottom - area.top,
+               picture.dc, area.left, area.top, SRCCOPY);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+// Setting a caption costs the window system a round trip to its server, so
+// a window's caption is set at most this often; a newer one waits, and the
+// last is set when its time comes.
+const DWORD captionIntervalMs = 40;
+
+struct Caption {
+    std::wstring wanted;
+    std::wstring shown;
+    DWORD setAt = 0;  // GetTickCount() when last set
+};
+std::map<HWND, Caption> captions;  // by the outer window
+UINT_PTR captionTimer = 0;
+
+void setCaption(HWND window, Caption& caption)
+{
+    caption.setAt = GetTickCount();
+    if (caption.shown == caption.wanted)
+        return;
+    caption.shown = caption.wanted;
+    // As the title: in UTF-16, past the library's ANSI procedure.
+    DefWindowProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(caption.shown.c_str()));
+}
+
+void CALLBACK setDueCaptions(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    bool waiting = false;
+    for (auto& [window, caption] : captions) {
+        if (caption.shown == caption.wanted)
+            continue;
+        if (GetTickCount() - caption.setAt >= captionIntervalMs)
+            setCaption(window, caption);
+        else
+            waiting = true;
+    }
+    if (!waiting) {
+        KillTimer(nullptr, timer);
+        captionTimer = 0;
+    }
+}
+
 // Calls `onLeave`, a void (*)(), when the pointer leaves the picture's
 // window: Windows reports that only to a window that asked after a move.
 LRESULT CALLBACK reportLeaving(HWND picture, UINT message, WPARAM wParam, LPARAM lParam,
@@ -269,6 +379,8 @@ void openWindow(const std::string& title)
     const HWND window = GetAncestor(picture, GA_ROOT);
     keepAtExit(picture);
     keepAtExit(window);
+    pictures[handle].window = picture;
+    SetWindowSubclass(picture, paintPicture, 2, reinterpret_cast<DWORD_PTR>(&pictures[handle]));
     static bool saveKeyHooked = false;  // once, on the thread that waits for keys
     if (!saveKeyHooked)
         saveKeyHooked =
@@ -277,6 +389,7 @@ void openWindow(const std::string& title)
     // the library's own procedure would take it through the ANSI code page.
     const std::wstring wideTitle = toUtf16(title);
     DefWindowProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wideTitle.c_str()));
+    captions[window] = {wideTitle, wideTitle};
     giveProgramIcon(window);
     openedWindows[handle] = window;
     titles[window] = title;
@@ -289,14 +402,45 @@ bool windowClosed(const std::string& title)
 
 cv::Size windowImageSize(const std::string& title)
 {
-    // The library has no handle for a window that it has destroyed: it throws.
-    if (windowClosed(title) || !openedWindows.count(windowHandle(title)))
-        return {};
-    const auto picture = static_cast<HWND>(cvGetWindowHandle(windowHandle(title).c_str()));
-    RECT area{};
-    if (!picture || !GetClientRect(picture, &area))
-        return {};
-    return {area.right - area.left, area.bottom - area.top};
+    const auto picture = pictures.find(windowHandle(title));
+    return windowClosed(title) || picture == pictures.end() ? cv::Size() : picture->second.clientSize;
+}
+
+void showWindowImage(const std::string& title, const cv::Mat& image)
+{
+    if (windowClosed(title))
+        return;
+    openWindow(title);
+    const std::string handle = windowHandle(title);
+    Picture& picture = pictures[handle];
+    if (image.type() != CV_8UC3) {  // the library's to convert
+        keepImage(picture, {});
+        cv::imshow(handle, image);
+        return;
+    }
+    if (picture.pixels.size() != image.size()) {
+        cv::imshow(handle, image);  // which sizes the window to it
+        keepImage(picture, image.size());
+    }
+    showWindowImagePart(title, image, cv::Rect(cv::Point(), image.size()));
+}
+
+void showWindowImagePart(const std::string& title, const cv::Mat& image, cv::Rect changed)
+{
+    const auto kept = pictures.find(windowHandle(title));
+    if (kept == pictures.end() || kept->second.pixels.size() != image.size() ||
+        image.type() != CV_8UC3) {
+        showWindowImage(title, image);
+        return;
+    }
+    if (windowClosed(title))
+        return;
+    changed &= cv::Rect(cv::Point(), image.size());
+    GdiFlush();  // no drawing from the bitmap is still under way
+    cv::Mat into = kept->second.pixels(changed);
+    image(changed).copyTo(into);
+    const RECT area{changed.x, changed.y, changed.x + changed.width, changed.y + changed.height};
+    InvalidateRect(kept->second.window, &area, FALSE);
 }
 
 void attachMouse(const std::string& title, cv::MouseCallback onMouse, void (*onLeave)(),
@@ -335,9 +479,13 @@ void setWindowCaption(const std::string& title, const std::string& caption)
     const auto opened = openedWindows.find(windowHandle(title));
     if (opened == openedWindows.end() || windowClosed(title))
         return;
-    // As the title: in UTF-16, past the library's ANSI procedure.
-    const std::wstring wideCaption = toUtf16(caption);
-    DefWindowProcW(opened->second, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wideCaption.c_str()));
+    Caption& shown = captions[opened->second];
+    shown.wanted = toUtf16(caption);
+    if (GetTickCount() - shown.setAt >= captionIntervalMs) {
+        setCaption(opened->second, shown);
+    } else if (!captionTimer) {
+        captionTimer = SetTimer(nullptr, 0, captionIntervalMs, setDueCaptions);
+    }
 }
 
 std::string libraryText(const std::string& utf8Text)
