@@ -65,7 +65,10 @@ void present(Window& window)
         const bool wasMarked = window.markedIsShown;
         const cv::Rect lastMark = window.mark;
         if (wasMarked) {
-            window.shown(lastMark).copyTo(window.marked(lastMark));
+            if (!lastMark.empty()) {
+                cv::Mat unmarked = window.marked(lastMark);
+                window.shown(lastMark).copyTo(unmarked);
+            }
         } else {
             window.shown.copyTo(window.marked);
             window.markedIsShown = true;

@@ -13,6 +13,8 @@
 //   event comes, and sleeps longer once no window is left;
 // - a closed window is shown again by the next image shown in it, so the
 //   layer remembers that the user closed it;
+// - a window that the window manager resizes stretches its image, so the
+//   layer reports the size that the window system gave;
 // - a click on a slider's value label, or Space once Tab has given the
 //   label the keyboard, opens a modal dialog that stops the key wait, so
 //   the label is made a plain text;
@@ -92,27 +94,32 @@ protected:
 TypedKeyRecorder typedKeyRecorder;
 QString lastTypedText;  // of the key that the key wait gave last
 
-// The titles of the windows that the user has closed.
+// The titles of the windows that the user has closed, and of those that the
+// window system has resized.
 std::set<std::string> closedWindows;
+std::set<std::string> resizedWindows;
 
-// Notes a window's closing by the user, under its title.
-class CloseRecorder : public QObject {
+// Notes, under its title, a window's closing by the user and its resizing
+// by the window system (not by the library's own layout).
+class WindowSystemRecorder : public QObject {
 public:
     std::map<QObject*, std::string> titles;  // by the window's widget
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Close) {
-            const auto found = titles.find(watched);
-            if (found != titles.end())
+        const auto found = titles.find(watched);
+        if (found != titles.end()) {
+            if (event->type() == QEvent::Close)
                 closedWindows.insert(found->second);
+            else if (event->type() == QEvent::Resize && event->spontaneous())
+                resizedWindows.insert(found->second);
         }
         return QObject::eventFilter(watched, event);
     }
 };
 
-CloseRecorder closeRecorder;
+WindowSystemRecorder windowSystemRecorder;
 
 // Hands the mouse's events in each window's picture to that window's
 // callback, in the window library's terms, and keeps them from the view.
@@ -454,8 +461,8 @@ void openWindow(const std::string& title)
         if (widget->windowTitle() == wanted)
             window = widget;
     if (window) {
-        closeRecorder.titles[window] = title;
-        window->installEventFilter(&closeRecorder);
+        windowSystemRecorder.titles[window] = title;
+        window->installEventFilter(&windowSystemRecorder);
     }
 }
 
@@ -466,7 +473,9 @@ bool windowClosed(const std::string& title)
 
 cv::Size windowImageSize(const std::string& title)
 {
-    QWidget* window = windowWithTitle(title);
+    // Until the window system resizes it, a window is as large as its
+    // image; its view may be laid out smaller for a moment.
+    QWidget* window = resizedWindows.count(title) ? windowWithTitle(title) : nullptr;
     const QGraphicsView* view = window ? window->findChild<QGraphicsView*>() : nullptr;
     if (!view || !window->windowHandle() || !window->windowHandle()->isExposed())
         return {};
