@@ -26,7 +26,11 @@
 //   open wherever the window manager puts them, over one another;
 // - its view zooms on the wheel and pans on drags, each window on its own,
 //   so the mouse's events in a window are taken from the view;
-// - its windows carry no icon.
+// - its windows carry no icon;
+// - its windows take only whole images, copied and painted whole, so once
+//   the library has sized a window to its image the layer paints the
+//   picture from an image of its own, and a change in part of it copies and
+//   paints only that part.
 #include "gui.h"
 
 #include "gui_platform.h"
@@ -34,6 +38,7 @@
 #include "window_grid.h"
 
 #include <opencv2/highgui/highgui_c.h>
+#include <opencv2/imgproc.hpp>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -43,7 +48,10 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QImage>
 #include <QObject>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QString>
@@ -170,6 +178,29 @@ protected:
 };
 
 MouseForwarder mouseForwarder;
+
+// Paints each window's picture from an image of its own, once the library
+// has sized the window to it: the library's windows take only whole images,
+// and a pointer's mark changes a few pixels.
+class PicturePainter : public QObject {
+public:
+    std::map<QObject*, QImage> images;  // RGB, by the view's viewport
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto found = images.find(watched);
+        if (event->type() != QEvent::Paint || found == images.end())
+            return QObject::eventFilter(watched, event);
+        QPainter painter(static_cast<QWidget*>(watched));
+        const QRect area = static_cast<QPaintEvent*>(event)->rect();
+        painter.fillRect(area, Qt::black);  // beyond the image, until it grows
+        painter.drawImage(area.topLeft(), found->second, area);
+        return true;
+    }
+};
+
+PicturePainter picturePainter;
 
 // Room allowed beside a picture when deciding whether 1:1 windows fit: the
 // window manager's frame with its title bar, and the slider's strip.
@@ -487,14 +518,44 @@ void showWindowImage(const std::string& title, const cv::Mat& image)
     if (windowClosed(title))
         return;
     openWindow(title);
-    cv::imshow(windowHandle(title), image);
+    QWidget* window = windowWithTitle(title);
+    const QGraphicsView* view = window ? window->findChild<QGraphicsView*>() : nullptr;
+    if (!view || image.type() != CV_8UC3) {  // the library's to convert
+        if (view)
+            picturePainter.images.erase(view->viewport());
+        cv::imshow(windowHandle(title), image);
+        return;
+    }
+    QImage& kept = picturePainter.images[view->viewport()];
+    if (kept.width() != image.cols || kept.height() != image.rows) {
+        cv::imshow(windowHandle(title), image);  // which sizes the window to it
+        kept = QImage(image.cols, image.rows, QImage::Format_RGB888);
+        view->viewport()->installEventFilter(&picturePainter);
+    }
+    showWindowImagePart(title, image, cv::Rect(cv::Point(), image.size()));
 }
 
-// Qt's show of a whole image is cheap next to its painting, which is of the
-// changed part alone.
-void showWindowImagePart(const std::string& title, const cv::Mat& image, cv::Rect)
+void showWindowImagePart(const std::string& title, const cv::Mat& image, cv::Rect changed)
 {
-    showWindowImage(title, image);
+    QWidget* window = windowClosed(title) ? nullptr : windowWithTitle(title);
+    QWidget* viewport = window && window->findChild<QGraphicsView*>()
+                            ? window->findChild<QGraphicsView*>()->viewport()
+                            : nullptr;
+    const auto kept = picturePainter.images.find(viewport);
+    if (kept == picturePainter.images.end() || kept->second.width() != image.cols ||
+        kept->second.height() != image.rows || image.type() != CV_8UC3) {
+        showWindowImage(title, image);
+        return;
+    }
+    changed &= cv::Rect(cv::Point(), image.size());
+    if (changed.empty())
+        return;
+    QImage& into = kept->second;
+    cv::Mat part(changed.height, changed.width, CV_8UC3,
+                 into.bits() + changed.y * into.bytesPerLine() + changed.x * 3,
+                 static_cast<std::size_t>(into.bytesPerLine()));
+    cv::cvtColor(image(changed), part, cv::COLOR_BGR2RGB);
+    viewport->update(changed.x, changed.y, changed.width, changed.height);
 }
 
 void tileWindows(const std::array<std::string, 4>& titles)
