@@ -151,14 +151,20 @@ class LargePicture(QuitsCleanly, FourWindows, unittest.TestCase):
         return picture_folder(photo_like_picture(6000, 4000))
 
     def test_slider_moves_faster_than_renders_end_at_the_last_level_exactly(self):
-        if not self.slider_takes_keys:
-            self.skipTest("this slider takes no keys: its moves are clicks a page each")
         window = self.windows[CANNY_TITLE]
-        self.x.click_slider(window)  # which gives it the keyboard
-        self.x.tool("xdotool", "key", "--window", window, "Home")
-        self.x.tool("xdotool", "key", "--window", window, "--repeat", "60", "--delay", "15",
-                    "Right")
-        self.views = dict(self.views, **{CANNY_TITLE: canny_view(self.source, 60)})
+        if self.slider_takes_keys:
+            self.x.click_slider(window)  # which gives it the keyboard
+            self.x.tool("xdotool", "key", "--window", window, "Home")
+            self.x.tool("xdotool", "key", "--window", window, "--repeat", "60", "--delay", "15",
+                        "Right")
+            level = 60
+        else:  # clicks in the channel beyond the thumb, a page each, far more than its length
+            self.x.tool("xdotool", "mousemove", "--window", window,
+                        str(self.x.geometry(window)["WIDTH"] + self.channel_ends["End"]),
+                        str(self.channel_height), "click", "--repeat", "40", "--delay", "40", "1")
+            self.x.pointer_away()
+            level = 120
+        self.views = dict(self.views, **{CANNY_TITLE: canny_view(self.source, level)})
         self.expect_windows(self.region, timeout=60)
         self.type_q_and_expect_the_end(CANNY_TITLE)
 
