@@ -513,34 +513,45 @@ cv::Size windowImageSize(const std::string& title)
     return {view->viewport()->width(), view->viewport()->height()};
 }
 
+namespace {
+
+// Where the window with this title paints its picture, if it is open.
+QWidget* pictureViewport(const std::string& title)
+{
+    QWidget* window = windowClosed(title) ? nullptr : windowWithTitle(title);
+    const QGraphicsView* view = window ? window->findChild<QGraphicsView*>() : nullptr;
+    return view ? view->viewport() : nullptr;
+}
+
+}  // namespace
+
 void showWindowImage(const std::string& title, const cv::Mat& image)
 {
     if (windowClosed(title))
         return;
     openWindow(title);
-    QWidget* window = windowWithTitle(title);
-    const QGraphicsView* view = window ? window->findChild<QGraphicsView*>() : nullptr;
-    if (!view || image.type() != CV_8UC3) {  // the library's to convert
-        if (view)
-            picturePainter.images.erase(view->viewport());
+    QWidget* viewport = pictureViewport(title);
+    if (!viewport || image.type() != CV_8UC3) {  // the library's to convert
+        picturePainter.images.erase(viewport);
         cv::imshow(windowHandle(title), image);
         return;
     }
-    QImage& kept = picturePainter.images[view->viewport()];
+    QImage& kept = picturePainter.images[viewport];
     if (kept.width() != image.cols || kept.height() != image.rows) {
         cv::imshow(windowHandle(title), image);  // which sizes the window to it
         kept = QImage(image.cols, image.rows, QImage::Format_RGB888);
-        view->viewport()->installEventFilter(&picturePainter);
+        if (kept.isNull()) {  // no image: the library paints what it was given
+            picturePainter.images.erase(viewport);
+            return;
+        }
+        viewport->installEventFilter(&picturePainter);
     }
     showWindowImagePart(title, image, cv::Rect(cv::Point(), image.size()));
 }
 
 void showWindowImagePart(const std::string& title, const cv::Mat& image, cv::Rect changed)
 {
-    QWidget* window = windowClosed(title) ? nullptr : windowWithTitle(title);
-    QWidget* viewport = window && window->findChild<QGraphicsView*>()
-                            ? window->findChild<QGraphicsView*>()->viewport()
-                            : nullptr;
+    QWidget* viewport = pictureViewport(title);
     const auto kept = picturePainter.images.find(viewport);
     if (kept == picturePainter.images.end() || kept->second.width() != image.cols ||
         kept->second.height() != image.rows || image.type() != CV_8UC3) {

@@ -421,6 +421,8 @@ void showWindowImage(const std::string& title, const cv::Mat& image)
     if (picture.pixels.size() != image.size()) {
         cv::imshow(handle, image);  // which sizes the window to it
         keepImage(picture, image.size());
+        if (picture.pixels.empty())  // no bitmap: the library paints what it was given
+            return;
     }
     showWindowImagePart(title, image, cv::Rect(cv::Point(), image.size()));
 }
