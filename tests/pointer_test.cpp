@@ -1,5 +1,6 @@
 // The pointer's pixel, its mark and the readout, against the mapping itself.
 #include "app/display/pointer.h"
+#include "app/display/shown_region.h"
 #include "fixtures/pictures.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,24 @@ TEST(Pointer, ReadoutIsTheWindowsOwnValueThenThePointThenTheZoom)
               "2 edges of 16, mean B 7 G 8 R 9  at 13, 9  1:4");
     EXPECT_EQ(pointerReadout(view, edges, shown, outRegion, {13, 5}),
               "no edge in 16  at 13, 5  1:4");
+
+    // A window too small to show window pixel (3, 2), beside a larger one
+    // that the pointer is in: the mean that it would draw there.
+    cv::Mat drawn(3, 4, CV_8UC3);
+    drawRegion(view, outRegion, drawn);
+    cv::Mat edgesDrawn(3, 4, CV_8UC3);
+    drawEdgesRegion(view, edges, outRegion, edgesDrawn);
+    const cv::Vec3b mean = drawn.at<cv::Vec3b>(2, 3);
+    const cv::Vec3b edgeMean = edgesDrawn.at<cv::Vec3b>(2, 3);
+    const auto text = [](const cv::Vec3b& c) {
+        return "B " + std::to_string(c[0]) + " G " + std::to_string(c[1]) + " R " +
+               std::to_string(c[2]);
+    };
+    const cv::Mat small(2, 2, CV_8UC3, cv::Scalar(1, 2, 3));
+    EXPECT_EQ(pointerReadout(view, cv::Mat(), small, outRegion, {13, 9}),
+              "mean of 16: " + text(mean) + "  at 13, 9  1:4");
+    EXPECT_EQ(pointerReadout(view, edges, small, outRegion, {13, 9}),
+              "2 edges of 16, mean " + text(edgeMean) + "  at 13, 9  1:4");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -59,6 +60,27 @@ std::string colourText(const cv::Vec3b& pixel)
     char text[40];
     std::snprintf(text, sizeof text, "B %d G %d R %d", pixel[0], pixel[1], pixel[2]);
     return text;
+}
+
+// The mean that a window pixel covering `block` draws: per channel
+// (sum + n / 2) / n of its n pixels, of its edge pixels alone in an edge
+// view, and black where it has none.
+cv::Vec3b blockMean(const cv::Mat& view, const cv::Mat& edges, const cv::Rect& block)
+{
+    std::uint64_t totals[3] = {};
+    std::uint64_t count = 0;
+    for (int y = block.y; y < block.y + block.height; ++y)
+        for (int x = block.x; x < block.x + block.width; ++x)
+            if (edges.empty() || edges.at<uchar>(y, x)) {
+                const cv::Vec3b& pixel = view.at<cv::Vec3b>(y, x);
+                for (int c = 0; c < 3; ++c)
+                    totals[c] += pixel[c];
+                ++count;
+            }
+    cv::Vec3b mean;
+    for (int c = 0; c < 3; ++c)
+        mean[c] = count ? static_cast<uchar>((totals[c] + count / 2) / count) : 0;
+    return mean;
 }
 
 // A number with one decimal at most: "6.6", "4".
@@ -148,7 +170,12 @@ std::string pointerReadout(const cv::Mat& view, const cv::Mat& edges, const cv::
         const auto [top, bottom] =
             summarisedBy(region.origin.y, region.scale, at.y, pixel.y, view.rows);
         const int covered = (right - left) * (bottom - top);
-        const std::string mean = colourText(shown.at<cv::Vec3b>(at));
+        // A window smaller than the one the pointer is in may not show the
+        // pixel: its mean is then the one that it would draw.
+        const std::string mean = colourText(
+            cv::Rect(0, 0, shown.cols, shown.rows).contains(at)
+                ? shown.at<cv::Vec3b>(at)
+                : blockMean(view, edges, cv::Rect(left, top, right - left, bottom - top)));
         if (edges.empty()) {
             value = "mean of " + std::to_string(covered) + ": " + mean;
         } else {

@@ -47,6 +47,8 @@ std::string zoomText(double scale);
 //   B 12 G 200 R 3"; in an edge view, "3 edges of 44, mean B 12 G 200 R 3"
 //   or "no edge in 44".
 // `view` is the view (an edge view's colours where `edges` is non-empty),
-// `shown` the window's image at `region`.
+// `shown` the window's image at `region`, which may be too small to hold
+// the pixel's window pixel (the pointer is in a larger window): the mean is
+// then computed as the window would draw it.
 std::string pointerReadout(const cv::Mat& view, const cv::Mat& edges, const cv::Mat& shown,
                            const ShownRegion& region, cv::Point pixel);
