@@ -53,6 +53,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QString>
 #include <QWheelEvent>
@@ -102,13 +103,18 @@ protected:
 TypedKeyRecorder typedKeyRecorder;
 QString lastTypedText;  // of the key that the key wait gave last
 
-// The titles of the windows that the user has closed, and of those that the
-// window system has resized.
+// The titles of the windows that the user has closed, of those that have
+// had the size that the library's layout asks for, and of those that the
+// window system has then given another.
 std::set<std::string> closedWindows;
+std::set<std::string> laidOutWindows;
 std::set<std::string> resizedWindows;
 
 // Notes, under its title, a window's closing by the user and its resizing
-// by the window system (not by the library's own layout).
+// by the window system. Only a size from the window system that differs
+// from the layout's counts, once the window has had the layout's: before,
+// while the library lays the window out for its first image, the window
+// passes through other sizes.
 class WindowSystemRecorder : public QObject {
 public:
     std::map<QObject*, std::string> titles;  // by the window's widget
@@ -118,10 +124,16 @@ protected:
     {
         const auto found = titles.find(watched);
         if (found != titles.end()) {
-            if (event->type() == QEvent::Close)
-                closedWindows.insert(found->second);
-            else if (event->type() == QEvent::Resize && event->spontaneous())
-                resizedWindows.insert(found->second);
+            const std::string& title = found->second;
+            if (event->type() == QEvent::Close) {
+                closedWindows.insert(title);
+            } else if (event->type() == QEvent::Resize) {
+                const QSize size = static_cast<QResizeEvent*>(event)->size();
+                if (size == static_cast<QWidget*>(watched)->sizeHint())
+                    laidOutWindows.insert(title);
+                else if (event->spontaneous() && laidOutWindows.count(title))
+                    resizedWindows.insert(title);
+            }
         }
         return QObject::eventFilter(watched, event);
     }
