@@ -73,12 +73,12 @@ cv::Mat correlate(const cv::Mat& picture, const std::vector<int>& rowKernel,
     for (int y = 0; y < picture.rows; ++y)
         for (int x = 0; x < picture.cols; ++x)
             for (int c = 0; c < 3; ++c) {
-                long sum = 0;
+                std::int64_t sum = 0;
                 for (int i = 0; i < static_cast<int>(columnKernel.size()); ++i)
                     for (int j = 0; j < static_cast<int>(rowKernel.size()); ++j) {
                         const int sy = reflect101(y + i - columnRadius, picture.rows);
                         const int sx = reflect101(x + j - rowRadius, picture.cols);
-                        sum += long{columnKernel[static_cast<size_t>(i)]} *
+                        sum += std::int64_t{columnKernel[static_cast<size_t>(i)]} *
                                rowKernel[static_cast<size_t>(j)] *
                                picture.at<cv::Vec3b>(sy, sx)[c];
                     }

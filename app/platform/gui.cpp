@@ -3,8 +3,6 @@
 
 #include "gui_platform.h"
 
-#include "app/library_warnings.h"
-
 #include <list>
 
 namespace {
@@ -45,12 +43,6 @@ void settleInput()
 void attachLevelTrackbar(const std::string& label, const std::string& title,
                          int* level, int maximum, cv::TrackbarCallback onChange)
 {
-    // The library warns that a bound level cell is deprecated; the cell is
-    // what the views read, so the warning is not for the user.
     DeferredSlider& slider = sliders.emplace_back(DeferredSlider{onChange, level, false});
-    withoutLibraryWarnings([&] {
-        cv::createTrackbar(libraryText(label), windowHandle(title), level, maximum,
-                           onSliderMoved, &slider);
-    });
-    keepSliderLabel(title, label);
+    createSlider(label, title, level, maximum, onSliderMoved, &slider);
 }

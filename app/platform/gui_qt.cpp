@@ -33,6 +33,7 @@
 //   paints only that part.
 #include "gui.h"
 
+#include "gui_desktop.h"
 #include "gui_platform.h"
 
 #include "window_grid.h"

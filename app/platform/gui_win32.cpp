@@ -39,6 +39,7 @@
 #include "gui.h"
 
 #include "encoding_win32.h"
+#include "gui_desktop.h"
 #include "gui_platform.h"
 
 #include "window_grid.h"

@@ -1,0 +1,252 @@
+'use strict';
+// The page around edgescope's program: it hands the program its picture as
+// "1.jpg", shows its console, and gives it windows: canvases with their
+// captions and sliders, whose events it queues for the program's key wait.
+// Where the page is cross-origin isolated it runs the build on a pool of
+// threads, elsewhere the single-threaded one.
+(() => {
+  const state = window.edgescope = {
+    build: self.crossOriginIsolated ? 'edgescope-threads' : 'edgescope-single',
+    status: 'loading',   // then 'running', then 'ended'
+    exitStatus: null,
+    waiting: false,      // the program waits for input, with none queued
+    interactiveAt: null, // ms after navigation that it first waited
+  };
+  const grid = document.getElementById('windows');
+  const consolePanel = document.getElementById('console');
+  const statusText = document.getElementById('status');
+  const windows = [];
+  const events = [];
+  let wake = null;
+  let coloured = false;
+
+  function queue(event) {
+    if (state.status !== 'running')
+      return;
+    events.push(event);
+    if (wake) {
+      const resume = wake;
+      wake = null;
+      resume();
+    }
+  }
+
+  // What the program's window and console layers call.
+  const page = {
+    openWindow(title) {
+      const cell = document.createElement('figure');
+      cell.className = 'window';
+      cell.dataset.title = title;
+      const caption = document.createElement('figcaption');
+      caption.textContent = title;
+      const canvas = document.createElement('canvas');
+      canvas.width = canvas.height = 0;
+      cell.append(caption, canvas);
+      grid.append(cell);
+      windows.push({cell, caption, canvas, context: canvas.getContext('2d')});
+      return windows.length - 1;
+    },
+    showImage(index, rgba, width, height, x, y, partWidth, partHeight) {
+      const {canvas, context} = windows[index];
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+        canvas.style.width = `${width}px`;
+        canvas.style.height = `${height}px`;
+      }
+      // A copy: ImageData takes no view of shared memory.
+      context.putImageData(new ImageData(new Uint8ClampedArray(rgba), partWidth, partHeight),
+                           x, y);
+    },
+    setCaption(index, caption) {
+      windows[index].caption.textContent = caption;
+    },
+    createSlider(index, label, maximum, level) {
+      const row = document.createElement('label');
+      row.className = 'slider';
+      const input = Object.assign(document.createElement('input'),
+                                  {type: 'range', min: 0, max: maximum, step: 1, value: level});
+      const value = document.createElement('output');
+      value.textContent = level;
+      row.append(label, value, input);
+      windows[index].cell.append(row);
+      input.addEventListener('input', () => {
+        value.textContent = input.value;
+        queue([3, index, Number(input.value), 0, 0, 0]);
+      });
+    },
+    attachMouse(index) {
+      const canvas = windows[index].canvas;
+      const at = (event) => {
+        const box = canvas.getBoundingClientRect();
+        return [Math.floor((event.clientX - box.left) * canvas.width / box.width),
+                Math.floor((event.clientY - box.top) * canvas.height / box.height)];
+      };
+      // The window library's events and flags.
+      const [move, press, release, doubleClick, wheel, leftButton] = [0, 1, 4, 7, 10, 1];
+      canvas.addEventListener('pointerdown', (event) => {
+        if (event.button !== 0)
+          return;
+        canvas.setPointerCapture(event.pointerId);  // a drag goes on outside
+        queue([1, index, press, ...at(event), leftButton]);
+      });
+      canvas.addEventListener('pointermove', (event) => {
+        queue([1, index, move, ...at(event), event.buttons & 1 ? leftButton : 0]);
+      });
+      canvas.addEventListener('pointerup', (event) => {
+        if (event.button === 0)
+          queue([1, index, release, ...at(event), 0]);
+      });
+      canvas.addEventListener('dblclick', (event) => {
+        queue([1, index, doubleClick, ...at(event), leftButton]);
+      });
+      canvas.addEventListener('wheel', (event) => {
+        event.preventDefault();
+        // 120 for a notch, as on the desktop; lines and pages as Firefox counts them.
+        const pixels = event.deltaY * [1, 40, 800][event.deltaMode];
+        const delta = Math.max(-32768, Math.min(32767, Math.round(-pixels)));
+        if (delta !== 0)
+          queue([1, index, wheel, ...at(event), delta * 65536]);
+      }, {passive: false});
+      canvas.addEventListener('pointerleave', () => queue([2, index, 0, 0, 0, 0]));
+    },
+    workArea() {  // the room below the console, less the grid's padding and gaps
+      const style = getComputedStyle(grid);
+      const px = (property) => parseFloat(style[property]) || 0;
+      const top = grid.getBoundingClientRect().top + window.scrollY;
+      const width = document.documentElement.clientWidth - px('paddingLeft') -
+                    px('paddingRight') - px('columnGap');
+      const height = window.innerHeight - top - px('paddingTop') - px('paddingBottom') -
+                     px('rowGap');
+      return [Math.max(0, Math.floor(width)), Math.max(0, Math.floor(height))];
+    },
+    takeEvent() {
+      return events.shift() || null;
+    },
+    nextEvent() {
+      if (events.length)
+        return Promise.resolve();
+      state.waiting = true;
+      if (state.interactiveAt === null)
+        state.interactiveAt = performance.now();
+      return new Promise((resolve) => {
+        wake = () => {
+          state.waiting = false;
+          resolve();
+        };
+      });
+    },
+    write(text, toError) {
+      const span = document.createElement('span');
+      span.textContent = text;
+      span.className = toError ? 'error' : coloured ? 'coloured' : '';
+      consolePanel.append(span);
+      consolePanel.scrollTop = consolePanel.scrollHeight;
+    },
+    colourConsole(on) {
+      coloured = on;
+      if (on)
+        consolePanel.classList.add('coloured');
+    },
+  };
+
+  document.addEventListener('keydown', (event) => {
+    if (event.key.length <= 2 && !event.ctrlKey && !event.metaKey && !event.altKey)
+      queue([4, 0, event.key.codePointAt(0), 0, 0, 0]);
+  });
+
+  function ended(status) {
+    if (state.status === 'ended')
+      return;
+    state.status = 'ended';
+    state.exitStatus = status;
+    state.waiting = false;
+    statusText.textContent = `Ended (exit status ${status}). Reload the page to start again.`;
+    for (const input of grid.querySelectorAll('input'))
+      input.disabled = true;
+  }
+
+  // A picture of the user's own is kept over one reload, which starts the
+  // program again on it.
+  const store = () => new Promise((resolve, reject) => {
+    const opening = indexedDB.open('edgescope', 1);
+    opening.onupgradeneeded = () => opening.result.createObjectStore('pictures');
+    opening.onsuccess = () => resolve(opening.result);
+    opening.onerror = () => reject(opening.error);
+  });
+  const request = (database, mode, act) => new Promise((resolve, reject) => {
+    const made = act(database.transaction('pictures', mode).objectStore('pictures'));
+    made.onsuccess = () => resolve(made.result);
+    made.onerror = () => reject(made.error);
+  });
+  async function takeChosen() {
+    try {
+      const database = await store();
+      const chosen = await request(database, 'readonly', (pictures) => pictures.get('chosen'));
+      await request(database, 'readwrite', (pictures) => pictures.delete('chosen'));
+      return chosen || null;
+    } catch (fault) {
+      return null;  // no storage: the bundled picture
+    }
+  }
+  async function chooseAndRestart(file) {
+    if (!file)
+      return;
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const database = await store();
+    await request(database, 'readwrite',
+                  (pictures) => pictures.put({name: file.name, bytes}, 'chosen'));
+    location.reload();
+  }
+  document.getElementById('picture').addEventListener('change', (event) => {
+    chooseAndRestart(event.target.files[0]);
+  });
+  document.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    document.body.classList.add('dropping');
+  });
+  document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    document.body.classList.remove('dropping');
+    chooseAndRestart(event.dataTransfer.files[0]);
+  });
+
+  async function start() {
+    const chosen = await takeChosen();
+    let picture = chosen ? chosen.bytes : null;
+    if (!picture) {
+      const response = await fetch('1.jpg').catch(() => null);
+      if (response && response.ok)
+        picture = new Uint8Array(await response.arrayBuffer());
+    }
+    document.title = `edgescope: ${chosen ? chosen.name : '1.jpg'}`;
+    await new Promise((resolve, reject) => {
+      const script = Object.assign(document.createElement('script'), {src: `${state.build}.js`});
+      script.onload = resolve;
+      script.onerror = () => reject(new Error(`${state.build}.js did not load`));
+      document.head.append(script);
+    });
+    state.status = 'running';
+    statusText.textContent = 'Running: q ends it.';
+    const program = await createEdgescope({
+      page,
+      preRun: [(module) => {
+        if (picture)  // otherwise the program finds no "1.jpg"
+          module.FS.writeFile('1.jpg', picture);
+      }],
+      print: (text) => page.write(`${text}\n`, false),
+      printErr: (text) => console.warn(text),
+      onExit: ended,  // _exit, as a fault ends it
+      onAbort: (reason) => {
+        page.write(`edgescope: ${reason}\n`, true);
+        ended(1);
+      },
+    });
+    ended(await program.ccall('main', 'number', ['number', 'number'], [0, 0], {async: true}));
+  }
+  start().catch((fault) => {
+    statusText.textContent = `Could not start: ${fault.message}`;
+    state.status = 'failed';
+  });
+})();

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Builds the libraries that the web edgescope links, from Debian's own source
+# packages, with Debian's emscripten: zlib, libjpeg-turbo and libpng, and
+# GoogleTest for the unit tests under node, then OpenCV's core, imgproc,
+# imgcodecs and highgui (with no window system) twice, both with WebAssembly
+# SIMD: in PREFIX/single for pages without cross-origin isolation, and in
+# PREFIX/threads with its pthreads pool, for isolated pages.
+# Installs them into PREFIX, once: a PREFIX that is complete is left alone.
+# Usage: cmake/web-dependencies.sh PREFIX
+set -euo pipefail
+prefix=$1
+[[ -f "$prefix/complete" ]] && exit 0
+rm -rf "$prefix"  # what an interrupted build left
+
+work=$(mktemp -d "$(dirname "$prefix")/build.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+jobs=$(nproc)
+export NODE_PATH=/usr/share/nodejs  # emcc's optimiser needs acorn from there
+
+# Debian's source packages, through a private apt list: the system's apt
+# configuration is not touched.
+mkdir -p "$work/apt/lists/partial" "$work/apt/parts" "$work/src"
+uris=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
+cat >"$work/apt/parts/sources.sources" <<SOURCES
+Types: deb-src
+URIs: ${uris:-http://deb.debian.org/debian}
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+apt=(apt-get -q -o "Dir::State::Lists=$work/apt/lists" -o Dir::Etc::SourceList=/dev/null
+     -o "Dir::Etc::SourceParts=$work/apt/parts" -o APT::Sandbox::User=root)
+"${apt[@]}" update >&2
+(cd "$work/src" && "${apt[@]}" source --download-only opencv libjpeg-turbo libpng1.6 zlib \
+  googletest >&2)
+for dsc in "$work"/src/*.dsc; do
+  (cd "$work/src" && dpkg-source -q -x "$dsc" >&2)
+done
+source_of() { find "$work/src" -maxdepth 1 -type d -name "$1-*" | head -n 1; }
+
+flags="-O3 -msimd128 -fexceptions"
+# node 20 refuses emcmake's emulator flag, and its fetch cannot read files.
+cross=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY
+       "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch")
+
+build() {  # build NAME SOURCE INSTALL FLAGS [CMAKE OPTIONS]
+  local name=$1 source=$2 install=$3 compile=$4
+  shift 4
+  echo "web-dependencies: building $name" >&2
+  emcmake cmake -S "$source" -B "$work/build-$name" "${cross[@]}" \
+    -DCMAKE_INSTALL_PREFIX="$install" "-DCMAKE_C_FLAGS=$compile" "-DCMAKE_CXX_FLAGS=$compile" \
+    "$@" >"$work/$name.log" 2>&1 ||
+    { grep -A 12 "CMake Error" "$work/$name.log" >&2; return 1; }
+  cmake --build "$work/build-$name" -j "$jobs" >>"$work/$name.log" 2>&1 &&
+    cmake --install "$work/build-$name" >>"$work/$name.log" 2>&1 ||
+    { tail -n 40 "$work/$name.log" >&2; return 1; }
+}
+
+# zlib's CMake build wants files that Debian's source leaves out; it is
+# fifteen C files.
+echo "web-dependencies: building zlib" >&2
+zlib=$(source_of zlib)
+mkdir -p "$prefix/include" "$prefix/lib" "$work/build-zlib"
+[[ -f "$zlib/zconf.h" ]] || cp "$zlib/zconf.h.in" "$zlib/zconf.h"
+for file in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast \
+    inflate inftrees trees uncompr zutil; do
+  # shellcheck disable=SC2086
+  emcc $flags -DHAVE_UNISTD_H -c "$zlib/$file.c" -o "$work/build-zlib/$file.o"
+done
+emar rcs "$prefix/lib/libz.a" "$work"/build-zlib/*.o
+cp "$zlib/zlib.h" "$zlib/zconf.h" "$prefix/include/"
+zlib_options=(-DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a")
+
+build libjpeg-turbo "$(source_of libjpeg-turbo)" "$prefix" "$flags" -DENABLE_SHARED=OFF \
+  -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF
+build libpng "$(source_of libpng1.6)" "$prefix" "$flags" -DPNG_SHARED=OFF -DPNG_STATIC=ON \
+  -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF "${zlib_options[@]}"
+build googletest "$(source_of googletest)" "$prefix" "$flags" -DBUILD_GMOCK=OFF \
+  -DBUILD_SHARED_LIBS=OFF -Dgtest_disable_pthreads=ON
+
+# The library's WebAssembly v_round adds 0.5 and truncates, which rounds
+# halves up; every other platform rounds them to even, as cvRound does.
+opencv=$(source_of opencv)
+intrinsics=$opencv/modules/core/include/opencv2/core/hal/intrin_wasm.hpp
+rounding='wasm_i32x4_trunc_saturate_f32x4(wasm_f32x4_add(a.val, h))'
+grep -qF "$rounding" "$intrinsics"
+sed -i "s/wasm_i32x4_trunc_saturate_f32x4(wasm_f32x4_add(a.val, h))/wasm_i32x4_trunc_saturate_f32x4(wasm_f32x4_nearest(a.val))/" \
+  "$intrinsics"
+
+# Debian's OpenCV source has no bundled libraries, so none is built.
+off=()
+for option in BUILD_ZLIB BUILD_TIFF BUILD_OPENJPEG BUILD_JASPER BUILD_JPEG BUILD_PNG \
+    BUILD_OPENEXR BUILD_WEBP BUILD_TBB BUILD_IPP_IW BUILD_ITT BUILD_PROTOBUF \
+    BUILD_TESTS BUILD_PERF_TESTS BUILD_EXAMPLES BUILD_opencv_apps BUILD_DOCS \
+    BUILD_JAVA BUILD_opencv_python2 BUILD_opencv_python3 BUILD_opencv_js \
+    WITH_IPP WITH_ITT WITH_OPENCL WITH_TBB WITH_FFMPEG WITH_GSTREAMER WITH_V4L \
+    WITH_QT WITH_GTK WITH_OPENGL WITH_TIFF WITH_WEBP WITH_OPENJPEG WITH_JASPER \
+    WITH_OPENEXR WITH_EIGEN WITH_LAPACK WITH_PROTOBUF WITH_ADE WITH_VTK WITH_1394 \
+    WITH_GDAL WITH_GDCM WITH_OBSENSOR WITH_VA WITH_VA_INTEL WITH_LIBREALSENSE \
+    WITH_OPENVX WITH_OPENNI2 WITH_CUDA WITH_QUIRC WITH_FLATBUFFERS WITH_IMGCODEC_HDR \
+    WITH_IMGCODEC_SUNRASTER WITH_IMGCODEC_PXM WITH_IMGCODEC_PFM CV_TRACE ENABLE_PIC \
+    OPENCV_GENERATE_PKGCONFIG; do
+  off+=("-D$option=OFF")
+done
+opencv_options=("${off[@]}" -DBUILD_SHARED_LIBS=OFF -DBUILD_LIST=core,imgproc,imgcodecs,highgui
+  -DCPU_BASELINE= -DCPU_DISPATCH= -DCV_ENABLE_INTRINSICS=ON -DWITH_JPEG=ON -DWITH_PNG=ON
+  -DJPEG_INCLUDE_DIR="$prefix/include" -DJPEG_LIBRARY="$prefix/lib/libjpeg.a"
+  -DPNG_PNG_INCLUDE_DIR="$prefix/include" -DPNG_LIBRARY="$prefix/lib/libpng16.a"
+  "${zlib_options[@]}")
+# Their configurations mostly wait for one try_compile after another, so the
+# two run side by side.
+build opencv-single "$opencv" "$prefix/single" "$flags" "${opencv_options[@]}" \
+  -DWITH_PTHREADS_PF=OFF &
+single=$!
+build opencv-threads "$opencv" "$prefix/threads" "$flags -pthread" "${opencv_options[@]}" \
+  -DWITH_PTHREADS_PF=ON &
+threads=$!
+wait "$single"
+wait "$threads"
+grep -h "Parallel framework" "$work"/opencv-*.log >&2 || true
+
+touch "$prefix/complete"
