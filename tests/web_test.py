@@ -1,0 +1,247 @@
+"""The web build in headless Chromium: the desktop's zoom tests through the
+same classes, on the page's canvases, in both builds (the single-threaded
+one where the page is not cross-origin isolated, the threaded one where it
+is); and what is the page's own: its console, its keys, the sliders at
+several levels, and a picture chosen, damaged or too large."""
+
+import os
+import unittest
+
+import cv2
+import numpy as np
+from selenium.webdriver.common.keys import Keys
+
+import zoom_test
+from browser import Page
+from harness import (BANNER, CANNY_TITLE, EXAMPLES, LOAD_FAILURE, SCHARR_TITLE, SOBEL_TITLE,
+                     SOURCE_TITLE, TITLES, canny_view, have, panned, picture_folder,
+                     scharr_view, sobel_view, wait_until, whole_picture, zoomed)
+
+# WebAssembly's 32-bit memory, as the build lets it grow.
+MEMORY_LIMIT = 4 * 1024 ** 3
+RUN_BYTES_PER_PIXEL = 54
+
+
+class OnThePage:
+    """How a test class of the desktop's runs the program in the page instead
+    of on an X server: `self.x` is the browser (browser.Page), a window is a
+    canvas, which shows its picture at its top left."""
+
+    isolated = False
+    slider_takes_keys = True
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = Page(cls.isolated)
+        cls.build = "edgescope-threads" if cls.isolated else "edgescope-single"
+        folder = cls.picture_folder()
+        cls.chosen = None if folder == EXAMPLES else os.path.join(folder, "1.jpg")
+        cls.source = cv2.imread(os.path.join(folder, "1.jpg"), cv2.IMREAD_COLOR)
+        cls.picture = cls.source.shape[1::-1]
+        cls.views = {SOURCE_TITLE: cls.source, CANNY_TITLE: canny_view(cls.source, 1),
+                     SOBEL_TITLE: sobel_view(cls.source, 1), SCHARR_TITLE: scharr_view(cls.source)}
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.x.close()
+
+    def setUp(self):
+        self.shown = {}
+        self.views = dict(type(self).views)
+        self.canny_level = 1
+        state = self.x.open(self.chosen)
+        self.assertEqual((state["build"], state["status"]), (self.build, "running"))
+        self.windows = self.x.windows()
+        self.assertEqual(tuple(self.windows), TITLES)
+        self.size = self.x.capture(self.windows[SOURCE_TITLE]).shape[1::-1]
+        self.start = whole_picture(self.picture, self.size)
+        self.offsets = {title: (0, 0) for title in TITLES}
+        self.region = self.start
+        self.expect_windows(self.start)
+
+    def wheel(self, title, at, steps):
+        self.x.wheel(self.windows[title], at, steps)
+        self.region = zoomed(self.region, self.picture, self.size, at, steps)
+
+    def drag(self, title, at, by):
+        self.x.drag(self.windows[title], at, by)
+        self.region = panned(self.region, self.picture, self.size, by)
+
+    def double_click(self, title, at):
+        self.x.double_click(self.windows[title], at)
+        self.region = self.start
+
+    def hover(self, title, at):
+        self.x.hover(self.windows[title], at)
+
+    def move_slider(self, title, key):
+        slider = self.x.slider(self.windows[title])
+        slider.click()
+        slider.send_keys(Keys.END if key == "End" else Keys.HOME)
+
+    def keys_handled(self, *keys):
+        """Types `keys` and waits until the program has taken them and waits again."""
+        self.x.keys(*keys)
+        self.assertTrue(wait_until(lambda: (s := self.x.state())["waiting"] or
+                                   s["status"] != "running", 20, 0.05))
+
+
+class ZoomOnThePage(OnThePage):
+    """The desktop's zoom tests, but for the two that use the X tools."""
+
+    def test_a_slider_move_while_the_pointer_is_over_a_window_updates_its_caption(self):
+        at = (self.size[0] // 2, self.size[1] // 2)
+        self.wheel(SOURCE_TITLE, at, 3)
+        slider = self.x.slider(self.windows[SOBEL_TITLE])
+        slider.click()
+        self.hover(SOURCE_TITLE, at)
+        for key, level in ((Keys.HOME, 0), (Keys.END, 3)):
+            with self.subTest(level=level):
+                slider.send_keys(key)
+                self.views = dict(self.views, **{SOBEL_TITLE: sobel_view(self.source, level)})
+                self.expect_marks_and_captions(self.pixel_under(at))
+
+    def test_keys_neither_zoom_pan_nor_open_anything(self):
+        self.wheel(SOBEL_TITLE, (self.size[0] // 2, self.size[1] // 2), 4)
+        self.keys_handled("+", "-", "s", "o", "Q", " ", Keys.ARROW_UP, Keys.ARROW_LEFT,
+                          Keys.PAGE_DOWN, Keys.ESCAPE, Keys.ENTER)
+        self.expect_windows(self.region)
+        self.assertEqual(self.x.state()["status"], "running")
+        self.assertEqual(len(self.x.driver.window_handles), 1, "windows the keys opened")
+
+
+
+def both_builds(desktop_class, picture=None):
+    """The desktop's test class in the single-threaded and the threaded build,
+    as two classes of this module, on `picture` if given."""
+    made = {}
+    for isolated, name in ((False, "Single"), (True, "Threads")):
+        attributes = {"isolated": isolated, "__doc__": desktop_class.__doc__}
+        if picture:
+            attributes["picture_folder"] = staticmethod(picture)
+        made[name] = unittest.skipUnless(have("chromium", "chromedriver"),
+                                         "needs chromium and chromium-driver")(
+            type(f"{desktop_class.__name__}{name}", (ZoomOnThePage, desktop_class), attributes))
+    return made["Single"], made["Threads"]
+
+
+# A 4000x3000 photograph, chosen through the page's file input, and the
+# bundled picture, shown 1:1.
+ZoomSingle, ZoomThreads = both_builds(zoom_test.Zoom)
+BundledPictureSingle, BundledPictureThreads = both_builds(zoom_test.BundledPicture)
+
+
+class PageOwn(OnThePage):
+    """The bundled picture, and what only the page has."""
+
+    @staticmethod
+    def picture_folder():
+        return EXAMPLES
+
+    def expect_windows(self, region, timeout=15, sizes=None):
+        zoom_test.FourWindows.expect_windows(self, region, timeout, sizes)
+
+    expected = zoom_test.FourWindows.expected
+
+    def test_the_console_shows_the_banner_bright_white_on_green(self):
+        self.assertEqual(self.x.console_text(), BANNER)
+        colours = self.x.driver.execute_script("""
+            const style = getComputedStyle(document.querySelector('#console span'));
+            return [style.color, style.backgroundColor];""")
+        self.assertEqual(colours, ["rgb(255, 255, 255)", "rgb(0, 128, 0)"])
+
+    def test_only_q_ends_the_program_with_status_0(self):
+        for keys in (("Q",), ("w", "x", "1"), (Keys.ESCAPE, Keys.ENTER, " ")):
+            with self.subTest(keys=keys):
+                self.keys_handled(*keys)
+                self.assertEqual(self.x.state()["status"], "running")
+        self.x.keys("q")
+        state = wait_until(lambda: (s := self.x.state())["status"] == "ended" and s, 20, 0.05)
+        self.assertTrue(state, "q did not end the program")
+        self.assertEqual(state["exitStatus"], 0)
+        self.assertIn("Ended", self.x.driver.execute_script(
+            "return document.getElementById('status').textContent"))
+
+    def test_the_sliders_render_their_views_at_each_level(self):
+        canny = self.x.slider(self.windows[CANNY_TITLE])
+        sobel = self.x.slider(self.windows[SOBEL_TITLE])
+        canny.click()
+        canny.send_keys(Keys.HOME)
+        sobel.click()
+        sobel.send_keys(Keys.HOME)
+        done = {CANNY_TITLE: 0, SOBEL_TITLE: 0}
+        self.views = dict(self.views, **{SOBEL_TITLE: sobel_view(self.source, 0)})
+        for title, slider, level in ((CANNY_TITLE, canny, 0), (CANNY_TITLE, canny, 7), (CANNY_TITLE, canny, 60),
+                                     (SOBEL_TITLE, sobel, 2), (CANNY_TITLE, canny, 120),
+                                     (SOBEL_TITLE, sobel, 3)):
+            with self.subTest(title=title, level=level):
+                slider.send_keys(Keys.ARROW_RIGHT * (level - done[title]))
+                done[title] = level
+                view = canny_view(self.source, level) if title == CANNY_TITLE else \
+                    sobel_view(self.source, level)
+                self.views = dict(self.views, **{title: view})
+                self.expect_windows(self.start)
+
+
+class PageOwnSingle(PageOwn, unittest.TestCase):
+    isolated = False
+
+
+class PageOwnThreads(PageOwn, unittest.TestCase):
+    isolated = True
+
+
+@unittest.skipUnless(have("chromium", "chromedriver"), "needs chromium and chromium-driver")
+class ChosenPictures(unittest.TestCase):
+    """Pictures that the user chooses, in the single-threaded build."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.page = Page(isolated=False)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.page.close()
+
+    def ended(self):
+        state = wait_until(lambda: (s := self.page.state())["status"] == "ended" and s, 60, 0.1)
+        self.assertTrue(state, f"the program did not end: {self.page.state()}")
+        return state
+
+    def test_a_file_that_is_no_picture_gets_the_load_failure_message(self):
+        for name, raw in (("text", b"not a picture at all\n"),
+                          ("cut JPEG", cv2.imencode(".jpg", np.full((300, 400, 3), 90,
+                                                                    np.uint8))[1][:200]
+                           .tobytes()),
+                          ("empty", b"")):
+            with self.subTest(name):
+                self.page.open(os.path.join(picture_folder(raw=raw or None), "1.jpg")
+                               if raw else self.empty_file())
+                state = self.ended()
+                self.assertEqual(state["exitStatus"], 0)
+                self.assertEqual(self.page.console_text(), BANNER + LOAD_FAILURE)
+                self.assertEqual(self.page.windows(), {})
+
+    def empty_file(self):
+        folder = picture_folder()
+        path = os.path.join(folder, "1.jpg")
+        open(path, "wb").close()
+        return path
+
+    def test_a_picture_too_large_for_the_memory_is_refused_with_the_programs_line(self):
+        width, height = 10000, 8000  # 80 megapixels need more than the 4 GiB
+        self.assertGreater(width * height * RUN_BYTES_PER_PIXEL, MEMORY_LIMIT)
+        picture = np.zeros((height, width, 3), np.uint8)
+        picture[::97, :, 1] = 200
+        self.page.open(os.path.join(picture_folder(picture), "1.jpg"), timeout=120)
+        state = self.ended()
+        self.assertEqual(state["exitStatus"], 1)
+        needed = width * height * RUN_BYTES_PER_PIXEL / 1024 ** 3
+        self.assertEqual(self.page.console_text(), BANNER + "\nedgescope: the picture is too "
+                         f"large: {width} x {height} pixels need {needed:.1f} GiB of memory, "
+                         "and there is 4.0 GiB\n")
+        self.assertEqual(self.page.windows(), {})
+
+
+if __name__ == "__main__":
+    unittest.main()
