@@ -125,10 +125,24 @@ def both_builds(desktop_class, picture=None):
     return made["Single"], made["Threads"]
 
 
-# A 4000x3000 photograph, chosen through the page's file input, and the
-# bundled picture, shown 1:1.
-ZoomSingle, ZoomThreads = both_builds(zoom_test.Zoom)
+# The bundled picture, shown 1:1, in both builds; a 4000x3000 photograph,
+# chosen through the page's file input, in the single-threaded build, and
+# in the threaded one at start-up, where the views differ if they do.
 BundledPictureSingle, BundledPictureThreads = both_builds(zoom_test.BundledPicture)
+ZoomSingle = both_builds(zoom_test.Zoom)[0]
+
+
+@unittest.skipUnless(have("chromium", "chromedriver"), "needs chromium and chromium-driver")
+class ReducedStartUpThreads(OnThePage, zoom_test.FourWindows, unittest.TestCase):
+    """The 4000x3000 photograph in the threaded build: setUp finds every
+    canvas showing its reduced view."""
+
+    isolated = True
+
+    def test_every_canvas_shows_its_reduced_view_and_its_title(self):
+        self.assertLess(self.start[1], 1)
+        self.assertEqual({title: self.x.caption(window) for title, window in
+                          self.windows.items()}, {title: title for title in TITLES})
 
 
 class PageOwn(OnThePage):

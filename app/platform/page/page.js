@@ -174,10 +174,12 @@
     opening.onsuccess = () => resolve(opening.result);
     opening.onerror = () => reject(opening.error);
   });
+  // Done once its transaction has committed, so that a reload keeps it.
   const request = (database, mode, act) => new Promise((resolve, reject) => {
-    const made = act(database.transaction('pictures', mode).objectStore('pictures'));
-    made.onsuccess = () => resolve(made.result);
-    made.onerror = () => reject(made.error);
+    const transaction = database.transaction('pictures', mode);
+    const made = act(transaction.objectStore('pictures'));
+    transaction.oncomplete = () => resolve(made.result);
+    transaction.onerror = transaction.onabort = () => reject(transaction.error);
   });
   async function takeChosen() {
     try {
