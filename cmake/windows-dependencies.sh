@@ -16,26 +16,8 @@ work=$(mktemp -d "$(dirname "$prefix")/build.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 jobs=$(nproc)
 
-# Debian's source packages, through a private apt list: the system's apt
-# configuration is not touched.
-mkdir -p "$work/apt/lists/partial" "$work/apt/parts" "$work/src"
-uris=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
-cat >"$work/apt/parts/sources.sources" <<SOURCES
-Types: deb-src
-URIs: ${uris:-http://deb.debian.org/debian}
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
-apt=(apt-get -q -o "Dir::State::Lists=$work/apt/lists" -o Dir::Etc::SourceList=/dev/null
-     -o "Dir::Etc::SourceParts=$work/apt/parts" -o APT::Sandbox::User=root)
-"${apt[@]}" update >&2
-(cd "$work/src" && "${apt[@]}" source --download-only opencv libjpeg-turbo libpng1.6 benchmark \
-  googletest >&2)
-for dsc in "$work"/src/*.dsc; do
-  (cd "$work/src" && dpkg-source -q -x "$dsc" >&2)
-done
-source_of() { find "$work/src" -maxdepth 1 -type d -name "$1-*" | head -n 1; }
+source "$here/debian-sources.sh"
+debian_sources "$work" opencv libjpeg-turbo libpng1.6 benchmark googletest
 
 install=$prefix  # the libraries' configurations record where they are
 cross=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$install"
