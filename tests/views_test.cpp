@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -231,6 +233,43 @@ TEST(Views, SobelMatchesItsKernelsAtEveryAperture)
         EXPECT_TRUE(equalImages(sobelDy, expected.dy)) << "level " << level;
         EXPECT_TRUE(equalImages(resultImage, expected.result)) << "level " << level;
     }
+}
+
+// Wide enough for tiles side by side as well as stacked, black and white
+// so that aperture 7 saturates 16 bits, and of a width whose rows do not
+// split into whole vectors.
+TEST(Views, GradientsHoldAcrossTileSeamsAndSaturate)
+{
+    cv::Mat picture;
+    cv::threshold(randomPicture({1101, 27}, 9), picture, 127, 255, cv::THRESH_BINARY);
+    loadPicture(picture);
+    const auto expectGradient = [](const Gradient& expected, const cv::Mat& dx, const cv::Mat& dy,
+                                   const cv::Mat& absDx, const cv::Mat& absDy,
+                                   const std::string& view) {
+        cv::Mat expectedAbsDx, expectedAbsDy;
+        cv::convertScaleAbs(expected.dx, expectedAbsDx);
+        cv::convertScaleAbs(expected.dy, expectedAbsDy);
+        EXPECT_TRUE(equalImages(dx, expected.dx)) << view;
+        EXPECT_TRUE(equalImages(dy, expected.dy)) << view;
+        EXPECT_TRUE(equalImages(absDx, expectedAbsDx)) << view;
+        EXPECT_TRUE(equalImages(absDy, expectedAbsDy)) << view;
+        EXPECT_TRUE(equalImages(resultImage, expected.result)) << view;
+    };
+    for (int level = 0; level <= 3; ++level) {
+        const Gradient expected = sobelFromKernels(picture, 2 * level + 1);
+        if (level == 3) {
+            double largest = 0;
+            cv::minMaxLoc(expected.dx.reshape(1), nullptr, &largest);
+            ASSERT_EQ(largest, SHRT_MAX) << "the fixture no longer saturates";
+        }
+        sobelLevel = level;
+        showSobelView(0, nullptr);
+        expectGradient(expected, sobelDx, sobelDy, sobelAbsDx, sobelAbsDy,
+                       "Sobel level " + std::to_string(level));
+    }
+    showScharrView();
+    expectGradient(scharrFromKernels(picture), scharrDx, scharrDy, scharrAbsDx, scharrAbsDy,
+                   "Scharr");
 }
 
 TEST(Views, ScharrMatchesItsKernels)
