@@ -59,7 +59,8 @@ class FourWindows(UnderX):
         self.addCleanup(process.kill)
         self.process = process
         self.windows = self.x.wait_for_windows(TITLES, timeout=60)
-        deadline = time.monotonic() + 30
+        # A start-up beside other tests on two cores may take a minute.
+        deadline = time.monotonic() + 120
         while True:
             captures = {title: self.x.capture(window) for title, window in self.windows.items()}
             source = captures[SOURCE_TITLE]
