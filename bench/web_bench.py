@@ -81,12 +81,12 @@ def main():
                 sizes[name] = len(gzip.compress(file.read(), 9))
     os.makedirs(RESULTS, exist_ok=True)
     with open(os.path.join(RESULTS, "web.json"), "w") as file:
-        json.dump({"runs": results, "wasm_gzip_bytes": sizes, "cores": os.cpu_count(),
+        json.dump({"runs": results, "wasm_gzip_bytes": sizes, "cores": len(os.sched_getaffinity(0)),
                    "date": time.strftime("%Y-%m-%d")}, file, indent=1)
 
     cases = list(results[0]["native_plain_ms"])
     print(f"\n3840x2160, {runs} runs in a row; ratios to the native plain sequence on one "
-          f"thread (its ms first); {os.cpu_count()} cores")
+          f"thread (its ms first); {len(os.sched_getaffinity(0))} cores")
     print("| case | native plain, 1 thread, ms | single: view | single: plain "
           "| threads: view | threads: plain |")
     print("|---|---|---|---|---|---|")
