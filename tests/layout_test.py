@@ -62,11 +62,14 @@ class Layout(UnderX, unittest.TestCase):
         self.addCleanup(process.communicate)
         self.addCleanup(process.kill)
         windows = self.x.wait_for_windows(TITLES, timeout=60)
-        # Placed once the window manager has framed them; wait until they stay.
-        frames, settled = None, time.monotonic() + 30
+        # Placed once the window manager has framed them, and sized once the
+        # last view has shown, when all four are as wide; wait until they
+        # stay so. (A window opens small before its view first shows.)
+        frames, settled = None, time.monotonic() + 90
         while time.monotonic() < settled:
             now = {title: self.x.frame(window) for title, window in windows.items()}
-            if now == frames:
+            widths = [self.x.geometry(window)["WIDTH"] for window in windows.values()]
+            if now == frames and max(widths) - min(widths) <= 2:
                 break
             frames = now
             time.sleep(0.5)
