@@ -131,6 +131,10 @@ class FreshRoot:
 
     def unpack(self):
         subprocess.run(["tar", "-xf", pristine_root_tarball(), "-C", self.path], check=True)
+        # A root thrown away after the test need not have dpkg sync each
+        # file it writes.
+        with open(self.path + "/etc/dpkg/dpkg.cfg.d/unsafe-io", "w") as config:
+            config.write("force-unsafe-io\n")
         commit = subprocess.run(["git", "-C", ROOT, "rev-parse", "HEAD"], capture_output=True,
                                 text=True, check=True).stdout.strip()
         clone = self.path + CLONE
