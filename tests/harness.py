@@ -305,19 +305,25 @@ class XServer:
         return subprocess.run(list(args), env=self.env(), capture_output=True, text=True,
                               timeout=20).stdout
 
-    def window_named(self, title):
+    def window_named(self, title, pid=None):
         """The id of the mapped window whose title is exactly `title`, or
-        `title` and the pointer's readout after it, or None."""
-        for window in self.tool("xdotool", "search", "--onlyvisible", "--name", "").split():
+        `title` and the pointer's readout after it, or None; of process
+        `pid` alone where one is given."""
+        owner = ["--pid", str(pid)] if pid else []
+        for window in self.tool("xdotool", "search", "--onlyvisible", *owner, "--name",
+                                "").split():
             name = self.tool("xdotool", "getwindowname", window).rstrip("\n")
             if name == title or name.startswith(title + "  "):
                 return window
         return None
 
-    def wait_for_windows(self, titles, timeout=20):
+    def wait_for_windows(self, titles, timeout=20, pid=None):
+        """The windows named `titles`, of process `pid` alone where one is
+        given, such as a program that starts while the windows of the one
+        before it may not have gone yet."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            found = {title: self.window_named(title) for title in titles}
+            found = {title: self.window_named(title, pid) for title in titles}
             if all(found.values()):
                 return found
             time.sleep(0.2)

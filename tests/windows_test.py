@@ -42,6 +42,10 @@ class UnderWine:
     def environment(self):
         return wine.environment(self.x)
 
+    @staticmethod
+    def window_owner(process):
+        return None  # wine's windows need not name the process started
+
     def focus(self, window):
         """A click in the window, then the pointer out of the way again, so
         that no window marks the pixel it was on; the X focus stays on the

@@ -58,7 +58,8 @@ class FourWindows(UnderX):
         self.addCleanup(process.communicate)
         self.addCleanup(process.kill)
         self.process = process
-        self.windows = self.x.wait_for_windows(TITLES, timeout=60)
+        self.windows = self.x.wait_for_windows(TITLES, timeout=60,
+                                               pid=self.window_owner(process))
         # A start-up beside other tests on two cores may take a minute.
         deadline = time.monotonic() + 120
         while True:
@@ -71,10 +72,20 @@ class FourWindows(UnderX):
                             for title in TITLES} if self.start else {}
             if self.offsets and all(self.offsets.values()):
                 break
-            self.assertLess(time.monotonic(), deadline, "the windows never showed their views")
+            self.assertLess(time.monotonic(), deadline, "the windows never showed their views: " +
+                            ", ".join(f"{title} {self.offsets.get(title)} in " +
+                                      str(None if captures[title] is None
+                                          else captures[title].shape[1::-1])
+                                      for title in TITLES))
             time.sleep(0.5)
         self.region = self.start
         time.sleep(DOUBLE_CLICK_PAUSE)
+
+    @staticmethod
+    def window_owner(process):
+        """The process whose windows are the program's: the last program's
+        may still be there as the next one starts."""
+        return process.pid
 
     def expected(self, title, region, size=None):
         """What the window shows of its view at `region`, at its size or `size`."""
