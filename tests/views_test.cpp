@@ -28,17 +28,12 @@ cv::Mat cannyEdges(const cv::Mat& picture, int low, int high)
 
 // ---- An independent gradient: direct sums over the kernels ---------------
 
+// The binomial coefficients C(taps - 1, k), from their product formula.
 std::vector<int> binomialRow(int taps)
 {
     std::vector<int> row{1};
-    while (static_cast<int>(row.size()) < taps) {
-        std::vector<int> next(row.size() + 1, 0);
-        for (size_t i = 0; i < row.size(); ++i) {
-            next[i] += row[i];
-            next[i + 1] += row[i];
-        }
-        row = next;
-    }
+    for (int k = 1; k < taps; ++k)
+        row.push_back(row.back() * (taps - k) / k);
     return row;
 }
 
