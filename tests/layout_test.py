@@ -63,13 +63,15 @@ class Layout(UnderX, unittest.TestCase):
         self.addCleanup(process.kill)
         windows = self.x.wait_for_windows(TITLES, timeout=60)
         # Placed once the window manager has framed them, and sized once the
-        # last view has shown, when all four are as wide; wait until they
-        # stay so. (A window opens small before its view first shows.)
+        # last view has shown, when the Scharr window is as wide as the
+        # picture's (neither has a slider); wait until they stay so. A
+        # window opens small before its view first shows.
         frames, settled = None, time.monotonic() + 90
         while time.monotonic() < settled:
             now = {title: self.x.frame(window) for title, window in windows.items()}
-            widths = [self.x.geometry(window)["WIDTH"] for window in windows.values()]
-            if now == frames and max(widths) - min(widths) <= 2:
+            widths = [self.x.geometry(windows[title])["WIDTH"]
+                      for title in (SOURCE_TITLE, SCHARR_TITLE)]
+            if now == frames and abs(widths[0] - widths[1]) <= 2:
                 break
             frames = now
             time.sleep(0.5)
