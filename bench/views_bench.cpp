@@ -7,9 +7,10 @@
 //
 // With --pictures, the pictures are also written to DIR as WxH.png so that
 // other programs can be timed on the same pixels.
-#include "app/display/display.h"
-#include "app/platform/gui.h"
-#include "app/workspace.h"
+#include "display/display.h"
+#include "display/window_layer.h"
+#include "platform/window_system.h"
+#include "workspace/workspace.h"
 #include "fixtures/pictures.h"
 #include "fixtures/plain_views.h"
 #include "views/views.h"

@@ -6,7 +6,7 @@
 //
 // Prints one line a case: "CASE VARIANT MILLISECONDS", VARIANT view or
 // plain. With --plain-one-thread, only the plain sequences, on one thread.
-#include "app/workspace.h"
+#include "workspace/workspace.h"
 #include "fixtures/pictures.h"
 #include "fixtures/plain_views.h"
 #include "views/views.h"

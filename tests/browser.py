@@ -4,6 +4,7 @@ how they drive it with the browser's own, trusted input events."""
 
 import base64
 import os
+import shutil
 import sys
 import threading
 
@@ -34,7 +35,12 @@ return [canvas.width, canvas.height, btoa(text)];
 
 
 def chromium():
-    return os.environ.get("CHROMIUM") or "/usr/bin/chromium"
+    """Chromium as the setting CHROMIUM names it, or as found on PATH."""
+    return os.environ.get("CHROMIUM") or shutil.which("chromium") or "chromium"
+
+
+def chromedriver():
+    return os.environ.get("CHROMEDRIVER") or shutil.which("chromedriver") or "chromedriver"
 
 
 class Page:
@@ -56,7 +62,7 @@ class Page:
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             options.add_argument("--no-sandbox")  # Chromium will not start as root without
         try:
-            self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"),
+            self.driver = webdriver.Chrome(service=Service(chromedriver()),
                                            options=options)
         except Exception:
             self.server.shutdown()

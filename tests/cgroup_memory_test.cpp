@@ -1,5 +1,5 @@
 // The memory limits of control groups, read from fake /proc and cgroup trees.
-#include "app/platform/cgroup_memory.h"
+#include "platform/cgroup_memory.h"
 
 #include <gtest/gtest.h>
 

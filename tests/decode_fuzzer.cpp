@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as the picture file, decoded as the program
 // reads 1.jpg, then the three views rendered from it in-process.
-#include "app/workspace.h"
+#include "workspace/workspace.h"
 #include "views/views.h"
 
 #include <opencv2/imgcodecs.hpp>

@@ -1,7 +1,7 @@
-// The window layer: window handles, sliders bound to level cells, typed keys.
-#include "app/platform/gui.h"
-#include "app/platform/gui_platform.h"
-#include "app/workspace.h"
+// The window layer on Qt: window handles, sliders bound to level cells, typed keys.
+#include "display/window_layer.h"
+#include "platform/window_system.h"
+#include "workspace/workspace.h"
 
 #include <gtest/gtest.h>
 
@@ -80,38 +80,44 @@ void pressKeys(const std::vector<std::pair<Qt::KeyboardModifiers, QString>>& key
     }
 }
 
-TEST(TypedKey, TellsQFromShiftQAndCapsLockQ)
+// A wait with nothing queued sleeps until an event comes: one that is no key.
+void postNonKeyEvent()
+{
+    QApplication::postEvent(QApplication::instance(), new QEvent(QEvent::User));
+}
+
+TEST(TypedKey, IsTheCharacterTyped)
 {
     struct Case {
         const char* name;
         Qt::KeyboardModifiers modifiers;
         QString text;
-        bool isQ;
+        int typed;
     };
     const Case cases[] = {
-        {"q", Qt::NoModifier, "q", true},
-        {"Shift+q", Qt::ShiftModifier, "Q", false},
-        {"Caps Lock q", Qt::NoModifier, "Q", false},
+        {"q", Qt::NoModifier, "q", 'q'},
+        {"Shift+q", Qt::ShiftModifier, "Q", 'Q'},
+        {"Caps Lock q", Qt::NoModifier, "Q", 'Q'},
+        {"U+0171, whose low byte is q's", Qt::NoModifier, QString(QChar(0x0171)), 0x0171},
+        {"U+1F600, beyond 16 bits", Qt::NoModifier, QString::fromUcs4(U"\U0001F600"), 0x1F600},
+        {"a key that types nothing", Qt::NoModifier, "", -1},
     };
     for (const Case& c : cases) {
         pressKeys({{c.modifiers, c.text}});
-        EXPECT_EQ(isTypedKey(waitKeyWhileShown(1), 'q'), c.isQ) << c.name;
+        postNonKeyEvent();
+        EXPECT_EQ(waitKeyWhileShown(1), c.typed) << c.name;
+        postNonKeyEvent();
+        EXPECT_EQ(waitKeyWhileShown(1), -1) << c.name << " was given twice";
     }
-    pressKeys({{Qt::NoModifier, "q"}});
-    EXPECT_TRUE(isTypedKey(waitKeyWhileShown(1), 'q'));
-    EXPECT_FALSE(isTypedKey('a', 'q')) << "another key code";
-    EXPECT_FALSE(isTypedKey(-1, 'q')) << "no key";
-    EXPECT_TRUE(isTypedKey(0x100071, 'q')) << "only the low 8 bits count";
 }
 
 TEST(TypedKey, KeysPressedBeforeTheWaitComeOneByOneInOrder)
 {
-    pressKeys({{Qt::ShiftModifier, "Q"}, {Qt::NoModifier, "q"}, {Qt::NoModifier, "q"}});
-    EXPECT_FALSE(isTypedKey(waitKeyWhileShown(1), 'q')) << "Shift+q first";
-    EXPECT_TRUE(isTypedKey(waitKeyWhileShown(1), 'q'));
-    EXPECT_TRUE(isTypedKey(waitKeyWhileShown(1), 'q'));
-    // The wait sleeps until an event comes; one that is no key gives none.
-    QApplication::postEvent(QApplication::instance(), new QEvent(QEvent::User));
+    pressKeys({{Qt::ShiftModifier, "Q"}, {Qt::NoModifier, "q"}, {Qt::NoModifier, "a"}});
+    EXPECT_EQ(waitKeyWhileShown(1), 'Q') << "Shift+q first";
+    EXPECT_EQ(waitKeyWhileShown(1), 'q');
+    EXPECT_EQ(waitKeyWhileShown(1), 'a');
+    postNonKeyEvent();
     EXPECT_EQ(waitKeyWhileShown(1), -1) << "a key given twice";
 }
 

@@ -1,9 +1,9 @@
 // A long session: both sliders through every position, thousands of times,
 // through the window library's own callback path. Memory stays flat and the
 // views keep showing the same pictures for the same positions.
-#include "app/platform/gui.h"
-#include "app/platform/gui_platform.h"
-#include "app/workspace.h"
+#include "display/window_layer.h"
+#include "platform/window_system.h"
+#include "workspace/workspace.h"
 #include "fixtures/pictures.h"
 #include "views/views.h"
 

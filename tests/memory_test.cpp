@@ -1,5 +1,5 @@
 // The refusal of pictures too large for the machine.
-#include "app/memory.h"
+#include "workspace/run_memory.h"
 
 #include <gtest/gtest.h>
 

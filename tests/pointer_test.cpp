@@ -1,6 +1,6 @@
 // The pointer's pixel, its mark and the readout, against the mapping itself.
-#include "app/display/pointer.h"
-#include "app/display/shown_region.h"
+#include "display/pointer.h"
+#include "display/shown_region.h"
 #include "fixtures/pictures.h"
 
 #include <gtest/gtest.h>

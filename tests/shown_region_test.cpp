@@ -1,6 +1,6 @@
 // The region the windows show: the mapping from window pixels to picture
 // pixels, the reductions below 1:1, and the zoom and pan limits.
-#include "app/display/shown_region.h"
+#include "display/shown_region.h"
 #include "fixtures/pictures.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The tiled, parallel views equal the plain sequence of calls bit for bit,
 // borders included, at every size and slider level.
-#include "app/workspace.h"
+#include "workspace/workspace.h"
 #include "fixtures/pictures.h"
 #include "fixtures/plain_views.h"
 #include "views/views.h"

@@ -5,7 +5,7 @@
 //
 // Reads PICTURE as the program reads 1.jpg and writes FOLDER/<view>.png:
 // canny-L for a few Canny levels L, sobel-L for every Sobel level, scharr.
-#include "app/workspace.h"
+#include "workspace/workspace.h"
 #include "views/views.h"
 
 #include <opencv2/imgcodecs.hpp>

@@ -1,7 +1,7 @@
 // The three views, rendered in-process on small synthetic pictures.
 #include "show_recorder.h"
 
-#include "app/workspace.h"
+#include "workspace/workspace.h"
 #include "fixtures/pictures.h"
 #include "views/views.h"
 

@@ -1,5 +1,5 @@
 // The 2x2 grid of windows: when pictures are scaled, and where frames go.
-#include "app/platform/window_grid.h"
+#include "platform/window_grid.h"
 
 #include <gtest/gtest.h>
 

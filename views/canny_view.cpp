@@ -4,15 +4,15 @@
 #include "show.h"
 #include "tiles.h"
 
-#include "app/workspace.h"
+#include "workspace/workspace.h"
 
 #include <opencv2/imgproc.hpp>
 
 namespace {
 
-// The gray picture that cannyDx and cannyDy were derived from. Holding its
-// buffer keeps that buffer's address from being given to another picture's.
-cv::Mat derivativesSource;
+// The pictureGeneration that cannyDx and cannyDy, the derivatives of the
+// blurred gray picture, were derived at; none yet.
+unsigned derivedAt = 0;
 
 // The 3×3 blur of grayImage into edgeMask, then the derivatives that Canny
 // takes of it (3×3 Sobel, edges replicated) into cannyDx and cannyDy.
@@ -33,17 +33,17 @@ void deriveBlurredGray()
         cv::Sobel(edgeMask(tile), dxTile, CV_16S, 1, 0, 3, 1.0, 0.0, cv::BORDER_REPLICATE);
         cv::Sobel(edgeMask(tile), dyTile, CV_16S, 0, 1, 3, 1.0, 0.0, cv::BORDER_REPLICATE);
     });
-    derivativesSource = grayImage;
+    derivedAt = pictureGeneration;
 }
 
 }  // namespace
 
 void showCannyView(int, void*)
 {
-    // The blur and its derivatives depend on the picture alone, which never
-    // changes in a run: the first render for a picture computes them, and a
-    // slider move after it runs only what depends on the threshold.
-    if (derivativesSource.data != grayImage.data || derivativesSource.size() != grayImage.size())
+    // The blur and its derivatives depend on the picture alone: the first
+    // render for a picture computes them, and a slider move after it runs
+    // only what depends on the threshold.
+    if (derivedAt != pictureGeneration)
         deriveBlurredGray();
     prepareResultImage(cannyWindowTitle);
     resultImage.create(srcImage.size(), CV_8UC3);

@@ -4,7 +4,7 @@
 #include "show.h"
 #include "tiles.h"
 
-#include "app/workspace.h"
+#include "workspace/workspace.h"
 
 namespace {
 

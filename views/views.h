@@ -1,5 +1,7 @@
-// The three edge views. Each renders from the shared images into
-// resultImage and shows it in its own window.
+// The three edge views, each rendered from the shared images and shown in
+// its own window (show.h). The gradient views render into resultImage and
+// show it; the Canny view renders its edges into edgeMask (and resultImage
+// as the picture through them) and shows the picture through the edges.
 #pragma once
 
 // Source colours on Canny's edges, black elsewhere; thresholds cannyLevel

@@ -1,4 +1,4 @@
-#include "memory.h"
+#include "run_memory.h"
 
 #include <cstdio>
 

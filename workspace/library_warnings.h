@@ -4,13 +4,15 @@
 
 #include <opencv2/core/utils/logger.hpp>
 
-// Runs `call` with the imaging library's log muted below errors. `call`
-// must not throw.
+// Runs `call` with the imaging library's log muted below errors, and gives
+// the log its level back however `call` ends, by a throw too.
 template <typename Call>
 void withoutLibraryWarnings(const Call& call)
 {
     using namespace cv::utils::logging;
-    const LogLevel previous = setLogLevel(LOG_LEVEL_ERROR);
+    struct LevelRestorer {
+        LogLevel previous;
+        ~LevelRestorer() { setLogLevel(previous); }
+    } restorer{setLogLevel(LOG_LEVEL_ERROR)};
     call();
-    setLogLevel(previous);
 }

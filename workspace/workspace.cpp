@@ -25,6 +25,8 @@ cv::Mat scharrAbsDy;
 int cannyLevel = 1;
 int sobelLevel = 1;
 
+unsigned pictureGeneration = 0;
+
 const std::string sourceWindowTitle = "【原始图】";
 const std::string cannyWindowTitle = "【效果图】Canny边缘检测";
 const std::string sobelWindowTitle = "【效果图】Sobel边缘检测";
@@ -52,4 +54,5 @@ void loadPicture(const cv::Mat& picture)
     grayImage = cv::Mat();
     cv::cvtColor(srcImage, grayImage, cv::COLOR_BGR2GRAY, 0);
     resultImage.create(srcImage.rows, srcImage.cols, srcImage.type());
+    ++pictureGeneration;
 }

@@ -4,7 +4,7 @@
 #include "shown_region.h"
 #include "window_layer.h"
 
-#include "app/workspace.h"
+#include "workspace/workspace.h"
 #include "views/tiles.h"
 
 #include <opencv2/highgui.hpp>

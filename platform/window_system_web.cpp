@@ -1,15 +1,15 @@
-// The window layer over the page (page/page.js): each window is a canvas
+// The window system over the page (page/page.js): each window is a canvas
 // with its caption above it and its slider below, in the page's 2x2 grid.
 // The page queues the canvases', sliders' and keyboard's events; the key
-// wait sleeps until one comes, hands them over in order and settles them.
-#include "gui.h"
+// wait sleeps until one comes and hands them over in order.
+#include "display/window_layer.h"
 
-#include "gui_platform.h"
-#include "window_grid.h"
+#include "window_system.h"
 
 #include <emscripten.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <vector>
@@ -47,7 +47,7 @@ EM_ASYNC_JS(void, pageWaitForEvent, (), { await Module.page.nextEvent(); });
 enum PageEvent { mouseEvent = 1, leaveEvent = 2, sliderEvent = 3, keyEvent = 4 };
 
 // The caption's and the slider's rows beside each picture.
-const cv::Size roomBesidePicture(0, 48);  // page.css: figcaption and .slider
+const cv::Size roomBesideCanvas(0, 48);  // page.css: figcaption and .slider
 
 struct Slider {
     int* level;
@@ -64,7 +64,8 @@ struct Mouse {
 struct PageWindow {
     int index;
     cv::Size size;       // of the canvas, once it shows an image
-    cv::Mat rgba;        // the changed part, as the canvas takes it
+    cv::Mat rgba;        // the part to paint, as the canvas takes it
+    cv::Rect part;       // where it goes
     Slider slider{};
     Mouse mouse{};
 };
@@ -121,21 +122,18 @@ std::string windowHandle(const std::string& title)
     return title;
 }
 
-cv::Size planWindows(cv::Size pictureSize)
+cv::Size workAreaSize()
 {
-    return shownPictureSize(pictureSize, cv::Size(pageWorkAreaWidth(), pageWorkAreaHeight()),
-                            roomBesidePicture);
+    return {pageWorkAreaWidth(), pageWorkAreaHeight()};
 }
 
-void tileWindows(const std::array<std::string, 4>&)
+cv::Size roomBesidePicture()
 {
-    // The page's grid holds them in the order they opened.
+    return roomBesideCanvas;
 }
 
-void openWindow(const std::string& title)
+void makeWindow(const std::string& title)
 {
-    if (windows.count(title))
-        return;
     PageWindow& window = windows[title];
     window.index = pageOpenWindow(title.c_str());
     windowsByIndex.resize(std::max(windowsByIndex.size(),
@@ -143,39 +141,60 @@ void openWindow(const std::string& title)
     windowsByIndex[static_cast<std::size_t>(window.index)] = &window;
 }
 
-bool windowClosed(const std::string&)
+void showWithLibrary(const std::string& title, const cv::Mat& image)
 {
-    return false;  // a canvas of the page cannot be closed
+    // The page is the library here: the canvas takes the image's size.
+    PageWindow& window = *windowWithTitle(title);
+    window.size = image.size();
+    window.part = cv::Rect(cv::Point(), image.size());
+    cv::cvtColor(image, window.rgba,
+                 image.channels() == 1 ? cv::COLOR_GRAY2RGBA : cv::COLOR_BGR2RGBA);
+    invalidate(title, window.part);
 }
 
-cv::Size windowImageSize(const std::string& title)
+bool makeSurface(const std::string&, cv::Size)
+{
+    return true;  // the canvas keeps what it was given
+}
+
+void dropSurface(const std::string&)
+{
+}
+
+void copyToSurface(const std::string& title, const cv::Mat& image, cv::Rect part)
+{
+    PageWindow& window = *windowWithTitle(title);
+    window.part = part;
+    cv::cvtColor(image(part), window.rgba, cv::COLOR_BGR2RGBA);
+}
+
+void invalidate(const std::string& title, cv::Rect part)
+{
+    const PageWindow& window = *windowWithTitle(title);
+    if (part != window.part || window.rgba.empty())
+        return;
+    pageShowImage(window.index, window.rgba.data, window.size.width, window.size.height,
+                  part.x, part.y, part.width, part.height);
+}
+
+cv::Size pictureAreaSize(const std::string& title)
 {
     const PageWindow* window = windowWithTitle(title);
     return window ? window->size : cv::Size();
 }
 
-void showWindowImage(const std::string& title, const cv::Mat& image)
+void setCaption(const std::string& title, const std::string& caption)
 {
-    openWindow(title);
-    PageWindow& window = *windowWithTitle(title);
-    window.size = image.size();
-    showWindowImagePart(title, image, cv::Rect(cv::Point(), image.size()));
+    if (const PageWindow* window = windowWithTitle(title))
+        pageSetCaption(window->index, caption.c_str());
 }
 
-void showWindowImagePart(const std::string& title, const cv::Mat& image, cv::Rect changed)
+void createSlider(const std::string& label, const std::string& title, int* level,
+                  int maximum, cv::TrackbarCallback onMove, void* userData)
 {
-    PageWindow* window = windowWithTitle(title);
-    if (!window || window->size != image.size()) {
-        showWindowImage(title, image);
-        return;
-    }
-    changed &= cv::Rect(cv::Point(), image.size());
-    if (changed.empty())
-        return;
-    cv::cvtColor(image(changed), window->rgba,
-                 image.channels() == 1 ? cv::COLOR_GRAY2RGBA : cv::COLOR_BGR2RGBA);
-    pageShowImage(window->index, window->rgba.data, image.cols, image.rows, changed.x,
-                  changed.y, changed.width, changed.height);
+    PageWindow& window = *windowWithTitle(title);
+    window.slider = {level, onMove, userData};
+    pageCreateSlider(window.index, label.c_str(), maximum, *level);
 }
 
 void attachMouse(const std::string& title, cv::MouseCallback onMouse, void (*onLeave)(),
@@ -187,27 +206,32 @@ void attachMouse(const std::string& title, cv::MouseCallback onMouse, void (*onL
     }
 }
 
-void setWindowCaption(const std::string& title, const std::string& caption)
+// The page's grid holds the windows in the order they opened.
+std::optional<cv::Point> workAreaOrigin()
 {
-    if (const PageWindow* window = windowWithTitle(title))
-        pageSetCaption(window->index, caption.c_str());
+    return std::nullopt;
 }
 
-void createSlider(const std::string& label, const std::string& title, int* level,
-                  int maximum, cv::TrackbarCallback onMove, void* userData)
+std::optional<cv::Rect> windowFrame(const std::string&)
 {
-    openWindow(title);
-    PageWindow& window = *windowWithTitle(title);
-    window.slider = {level, onMove, userData};
-    pageCreateSlider(window.index, label.c_str(), maximum, *level);
+    return std::nullopt;
 }
 
-bool isTypedKey(int keyCode, char key)
+void placeFrame(const std::string&, cv::Point)
 {
-    return keyCode == static_cast<unsigned char>(key);
 }
 
-int waitKeyWhileShown(int)
+bool awaitWindowSystem()
+{
+    return false;
+}
+
+bool anyWindowShown()
+{
+    return true;  // a canvas of the page cannot be closed
+}
+
+int waitForInput(int)
 {
     int record[6] = {};
     if (typedKeys.empty() && !pageTakeEvent(record)) {
@@ -219,7 +243,6 @@ int waitKeyWhileShown(int)
         record[0] = 0;
         pageTakeEvent(record);
     }
-    settleInput();
     if (typedKeys.empty())
         return -1;
     const int key = typedKeys.front();

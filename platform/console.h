@@ -20,5 +20,11 @@ void writeConsoleText(const std::string& utf8Text);
 
 // Gives the terminal its own colours back and writes "edgescope: <reason>"
 // to standard error, on a line of its own even where the console text ends
-// mid-line on the same terminal.
+// mid-line on the same terminal. The line is one: line feeds and spaces that
+// end `reason` are left out, and a line feed within it reads as a space.
 void writeFaultLine(const std::string& reason);
+
+// Writes the fault line for `reason` and ends the program at once with
+// status 1, without the exit handlers of the libraries, which the fault may
+// have left in any state.
+[[noreturn]] void endWithFault(const std::string& reason);

@@ -1,16 +1,14 @@
 // edgescope: the picture "1.jpg" beside its Canny, Sobel and Scharr views,
 // with a slider each for the Canny threshold and the Sobel aperture.
-#include "memory.h"
-#include "workspace.h"
+#include "workspace/run_memory.h"
+#include "workspace/workspace.h"
 
-#include "app/display/display.h"
-#include "app/platform/console.h"
-#include "app/platform/gui.h"
+#include "display/display.h"
+#include "display/window_layer.h"
+#include "platform/console.h"
 #include "views/views.h"
 
 #include <exception>
-
-#include <unistd.h>
 
 namespace {
 
@@ -21,8 +19,6 @@ const std::string inputFileName = "1.jpg";
 const std::string loadFailureText = "Oh，no，读取srcImage错误~！ \n";
 const std::string levelTrackbarLabel = "参数值：";
 
-const int cannyLevelMaximum = 120;
-const int sobelLevelMaximum = 3;
 const int keyWaitDelay = 1;  // milliseconds
 const char quitKey = 'q';
 
@@ -37,13 +33,7 @@ const char quitKey = 'q';
         reason = fault.what();
     } catch (...) {
     }
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' '))
-        reason.pop_back();
-    for (char& c : reason)
-        if (c == '\n')
-            c = ' ';
-    writeFaultLine(reason);
-    _exit(1);
+    endWithFault(reason);
 }
 
 }  // namespace
@@ -89,7 +79,7 @@ int main()
     showScharrView();
     tileWindows({sourceWindowTitle, cannyWindowTitle, sobelWindowTitle, scharrWindowTitle});
 
-    while (!isTypedKey(waitKeyWhileShown(keyWaitDelay), quitKey)) {
+    while (waitKeyWhileShown(keyWaitDelay) != quitKey) {
     }
     return 0;
 }

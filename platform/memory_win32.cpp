@@ -1,5 +1,5 @@
 // The memory a process may ever have on Windows.
-#include "app/memory.h"
+#include "workspace/run_memory.h"
 
 #include <windows.h>
 

@@ -3,6 +3,8 @@
 
 #include "console_platform.h"
 
+#include <cstdlib>
+
 namespace {
 
 // Whether the last console text ended without a line feed.
@@ -20,8 +22,20 @@ void writeConsoleText(const std::string& utf8Text)
 void writeFaultLine(const std::string& reason)
 {
     restoreConsole();
-    std::string line = "edgescope: " + reason + "\n";
+    std::string oneLine = reason;
+    while (!oneLine.empty() && (oneLine.back() == '\n' || oneLine.back() == ' '))
+        oneLine.pop_back();
+    for (char& c : oneLine)
+        if (c == '\n')
+            c = ' ';
+    std::string line = "edgescope: " + oneLine + "\n";
     if (consoleTextEndsMidLine && outputAndErrorShareConsole())
         line.insert(0, "\n");
     writeToError(line);
+}
+
+void endWithFault(const std::string& reason)
+{
+    writeFaultLine(reason);
+    std::_Exit(1);
 }

@@ -9,8 +9,7 @@
 #include <string>
 
 extern cv::Mat srcImage;
-// Made once for each picture, in a buffer of its own, and never written
-// again: the Canny view keeps what it derives from it while it is the same.
+// Made once for each picture by loadPicture, and never written again.
 extern cv::Mat grayImage;
 extern cv::Mat resultImage;
 extern cv::Mat edgeMask;
@@ -25,9 +24,12 @@ extern cv::Mat scharrDy;
 extern cv::Mat scharrAbsDx;
 extern cv::Mat scharrAbsDy;
 
-// Slider positions, written by the window library before it calls a view.
-extern int cannyLevel;  // 0 to 120: Canny's low threshold
-extern int sobelLevel;  // 0 to 3: Sobel aperture 1, 3, 5 or 7
+// Slider positions, written by the window library before it calls a view,
+// each from 0 to its maximum.
+extern int cannyLevel;  // Canny's low threshold
+extern int sobelLevel;  // Sobel aperture 1, 3, 5 or 7
+const int cannyLevelMaximum = 120;
+const int sobelLevelMaximum = 3;
 
 // The four windows, in their reading order in the grid. The window library
 // knows a window by its title alone.
@@ -43,7 +45,13 @@ extern const std::string scharrWindowTitle;
 // reports the failure.
 cv::Mat readPicture(const std::string& path);
 
+// Which picture the shared images hold: loadPicture advances it, so what a
+// view derives from srcImage and grayImage alone (the Canny view's blur and
+// derivatives) stays valid while it is the generation it was derived at.
+// 0 before the first picture.
+extern unsigned pictureGeneration;
+
 // Puts `picture` where the views read it: srcImage (sharing its pixels),
 // its gray version in a buffer of its own, never the last picture's
-// rewritten, and resultImage of its size.
+// rewritten, and resultImage of its size; advances pictureGeneration.
 void loadPicture(const cv::Mat& picture);

@@ -1,5 +1,5 @@
 // The memory a process may ever have on Linux.
-#include "app/memory.h"
+#include "workspace/run_memory.h"
 
 #include "cgroup_memory.h"
 

@@ -1,6 +1,6 @@
 // The memory a page's program may ever have: its WebAssembly memory's
 // largest size, as the build set it.
-#include "app/memory.h"
+#include "workspace/run_memory.h"
 
 #include <emscripten/heap.h>
 

@@ -1,0 +1,98 @@
+#include "sliders_win32.h"
+
+#include "encoding_win32.h"
+
+#include <commctrl.h>
+
+#include <map>
+#include <vector>
+
+namespace {
+
+// The window's child windows of the window class `className`.
+std::vector<HWND> childrenOfClass(HWND window, const char* className)
+{
+    struct Search {
+        const char* className;
+        std::vector<HWND> found;
+    } search{className, {}};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM searching) -> BOOL {
+            auto& wanted = *reinterpret_cast<Search*>(searching);
+            char name[32] = {};
+            GetClassNameA(child, name, sizeof name);
+            if (lstrcmpiA(name, wanted.className) == 0)
+                wanted.found.push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A 9-point font of the GB2312 character set at the window's DPI.
+HFONT labelFont(HWND window)
+{
+    static std::map<int, HFONT> fonts;
+    const int dpi = dpiOf(window);
+    HFONT& font = fonts[dpi];
+    if (!font)
+        font = CreateFontW(-MulDiv(9, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                           GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           DEFAULT_QUALITY, DEFAULT_PITCH, L"");
+    return font;
+}
+
+// Gives a slider label's new text its whole name in UTF-16, `wholeName`,
+// followed by the library's ": value".
+LRESULT CALLBACK keepWholeLabel(HWND label, UINT message, WPARAM wParam, LPARAM lParam,
+                                UINT_PTR, DWORD_PTR wholeName)
+{
+    if (message != WM_SETTEXT || !lParam)
+        return DefSubclassProc(label, message, wParam, lParam);
+    const std::wstring given = reinterpret_cast<const wchar_t*>(lParam);
+    const std::size_t value = given.rfind(L": ");
+    const std::wstring text = *reinterpret_cast<const std::wstring*>(wholeName) +
+                              (value == std::wstring::npos ? L"" : given.substr(value));
+    return DefSubclassProc(label, message, wParam, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+}  // namespace
+
+int dpiOf(HWND window)
+{
+    const HDC context = GetDC(window);
+    const int dpi = GetDeviceCaps(context, LOGPIXELSY);
+    ReleaseDC(window, context);
+    return dpi;
+}
+
+void keepWholeLabels(HWND window, const std::string& label)
+{
+    const UINT_PTR subclassId = 1;
+    for (const HWND child : childrenOfClass(window, "Static")) {
+        // The label lives as long as the program, and so does its name; a
+        // second subclassing with the same procedure and id replaces the first.
+        const auto* wholeName = new std::wstring(toUtf16(label));
+        SetWindowSubclass(child, keepWholeLabel, subclassId,
+                          reinterpret_cast<DWORD_PTR>(wholeName));
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont(child)), TRUE);
+        wchar_t shown[256] = {};
+        GetWindowTextW(child, shown, 256);
+        SendMessageW(child, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(shown));
+    }
+}
+
+void fitSliders(HWND window)
+{
+    for (const HWND slider : childrenOfClass(window, TRACKBAR_CLASSA)) {
+        const HWND bar = GetParent(slider);
+        RECT barArea{};
+        RECT place{};
+        GetClientRect(bar, &barArea);
+        GetWindowRect(slider, &place);
+        MapWindowPoints(HWND_DESKTOP, bar, reinterpret_cast<POINT*>(&place), 2);
+        MoveWindow(slider, place.left, place.top, barArea.right - place.left,
+                   place.bottom - place.top, TRUE);
+    }
+}
