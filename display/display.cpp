@@ -29,33 +29,38 @@ struct Window {
 
 std::deque<Window> windows;  // where each stays: the mouse's events name it
 
-// The picture pixel under the pointer, while it is over a window's picture.
-std::optional<cv::Point> pointed;
+// The window system's delta for one notch of the wheel.
+const int wheelStep = 120;
 
-// What the mouse has asked for since the windows were last drawn: drawn
-// once the queued input has been handed over.
-ShownRegion wantedRegion{{0, 0}, 1};
-std::optional<cv::Point> wantedPointer;
+// The windows' planned size; empty without a plan.
+cv::Size plannedWindowSize;
 
-cv::Size pictureSize;
-cv::Size plannedWindowSize;  // empty without a plan
-cv::Size windowSize;
-ShownRegion startRegion{{0, 0}, 1};
-ShownRegion region{{0, 0}, 1};
-
-// The mouse: wheel turns not yet a whole step, and the drag under way.
-const int wheelStep = 120;  // the window system's delta for one notch
-int wheelTurned = 0;
-bool dragging = false;
-cv::Point pressedAt;
-ShownRegion regionAtPress;
+// The picture that the windows show, where they show it, and what the mouse
+// has done there: a new picture starts it anew, whole.
+struct PictureState {
+    cv::Size pictureSize;
+    cv::Size windowSize;                   // planned, or the picture's
+    ShownRegion startRegion{{0, 0}, 1};    // the whole picture
+    ShownRegion region{{0, 0}, 1};         // as drawn
+    std::optional<cv::Point> pointed;      // the picture pixel under the pointer, as drawn
+    // What the mouse has asked for since the windows were last drawn: drawn
+    // once the queued input has been handed over.
+    ShownRegion wantedRegion{{0, 0}, 1};
+    std::optional<cv::Point> wantedPointer;
+    // Wheel turns not yet a whole step, and the drag under way.
+    int wheelTurned = 0;
+    bool dragging = false;
+    cv::Point pressedAt;
+    ShownRegion regionAtPress{{0, 0}, 1};
+};
+PictureState state;
 
 // Shows the window's image, with the pointer's mark and readout while the
 // pointer is over a window, and without either otherwise.
 void present(Window& window)
 {
     std::string caption = window.title;
-    if (!pointed) {
+    if (!state.pointed) {
         if (window.markedIsShown)  // the window shows `marked`
             showWindowImagePart(window.title, window.shown, window.mark);
         else
@@ -73,16 +78,16 @@ void present(Window& window)
             window.shown.copyTo(window.marked);
             window.markedIsShown = true;
         }
-        const cv::Rect shownPixels = windowPixelsOf(region, *pointed, window.size);
+        const cv::Rect shownPixels = windowPixelsOf(state.region, *state.pointed, window.size);
         window.mark = shownPixels.empty() ? cv::Rect()
                                           : drawPointerMark(window.marked, shownPixels,
-                                                            region.scale);
+                                                            state.region.scale);
         if (wasMarked)
             showWindowImagePart(window.title, window.marked, lastMark | window.mark);
         else
             showWindowImage(window.title, window.marked);
-        caption += "  " + pointerReadout(window.view, window.edges, window.shown, region,
-                                         *pointed);
+        caption += "  " + pointerReadout(window.view, window.edges, window.shown, state.region,
+                                         *state.pointed);
     }
     if (caption != window.caption) {
         setWindowCaption(window.title, caption);
@@ -96,9 +101,9 @@ void draw(Window& window)
         return;
     window.shown.create(window.size, CV_8UC3);
     if (window.edges.empty())
-        drawRegion(window.view, region, window.shown);
+        drawRegion(window.view, state.region, window.shown);
     else
-        drawEdgesRegion(window.view, window.edges, region, window.shown);
+        drawEdgesRegion(window.view, window.edges, state.region, window.shown);
     window.markedIsShown = false;
     present(window);
 }
@@ -107,7 +112,7 @@ void draw(Window& window)
 std::optional<cv::Point> pixelAt(const ShownRegion& next, cv::Point at)
 {
     const cv::Point pixel = pixelUnder(next, at);
-    if (!cv::Rect(cv::Point(0, 0), pictureSize).contains(pixel))
+    if (!cv::Rect(cv::Point(0, 0), state.pictureSize).contains(pixel))
         return std::nullopt;
     return pixel;
 }
@@ -117,11 +122,12 @@ std::optional<cv::Point> pixelAt(const ShownRegion& next, cv::Point at)
 // the pointer alone has.
 void showRegion(const ShownRegion& next, std::optional<cv::Point> pointer, bool redraw = false)
 {
-    const bool moved = redraw || next.origin != region.origin || next.scale != region.scale;
-    if (!moved && pointer == pointed)
+    const bool moved =
+        redraw || next.origin != state.region.origin || next.scale != state.region.scale;
+    if (!moved && pointer == state.pointed)
         return;
-    region = next;
-    pointed = pointer;
+    state.region = next;
+    state.pointed = pointer;
     for (Window& window : windows)
         if (moved)
             draw(window);
@@ -132,26 +138,24 @@ void showRegion(const ShownRegion& next, std::optional<cv::Point> pointer, bool 
 // A new picture starts over: the region, and the windows that showed the last.
 void startPicture(cv::Size size)
 {
-    pictureSize = size;
-    windowSize = plannedWindowSize.empty() ? size : plannedWindowSize;
-    startRegion = wholePicture(pictureSize, windowSize);
-    region = startRegion;
-    wantedRegion = startRegion;
-    pointed.reset();
-    wantedPointer.reset();
-    dragging = false;
+    state = PictureState();
+    state.pictureSize = size;
+    state.windowSize = plannedWindowSize.empty() ? size : plannedWindowSize;
+    state.startRegion = wholePicture(state.pictureSize, state.windowSize);
+    state.region = state.startRegion;
+    state.wantedRegion = state.startRegion;
     for (Window& window : windows) {
         window.view.release();
         window.edges.release();
         window.copy.release();
-        window.size = windowSize;
+        window.size = state.windowSize;
     }
 }
 
 // The window with this title, opened with the mouse attached if it is new.
 Window& windowFor(const std::string& title, cv::Size pictureOfView)
 {
-    if (pictureOfView != pictureSize)
+    if (pictureOfView != state.pictureSize)
         startPicture(pictureOfView);
     for (Window& window : windows)
         if (window.title == title)
@@ -160,7 +164,7 @@ Window& windowFor(const std::string& title, cv::Size pictureOfView)
         whenInputSettles(settleDisplay);
     openWindow(title);
     Window& window = windows.emplace_back(
-        Window{title, {}, {}, {}, {}, {}, false, {}, title, windowSize});
+        Window{title, {}, {}, {}, {}, {}, false, {}, title, state.windowSize});
     attachMouse(title, onDisplayMouse, onDisplayLeave, &window);
     return window;
 }
@@ -176,48 +180,49 @@ void planDisplay(cv::Size size, cv::Size shownSize)
 void onDisplayMouse(int event, int x, int y, int flags, void* inWindow)
 {
     // The region is kept on the picture in the window that the mouse is in.
-    const cv::Size size = inWindow ? static_cast<const Window*>(inWindow)->size : windowSize;
-    ShownRegion& next = wantedRegion;
+    const cv::Size size = inWindow ? static_cast<const Window*>(inWindow)->size : state.windowSize;
+    ShownRegion& next = state.wantedRegion;
     switch (event) {
     case cv::EVENT_MOUSEWHEEL:
-        wheelTurned += cv::getMouseWheelDelta(flags);
-        if (wheelTurned / wheelStep != 0) {
-            const int steps = wheelTurned / wheelStep;
-            wheelTurned -= steps * wheelStep;
-            next = zoomedRegion(next, pictureSize, size, {x, y}, steps);
+        state.wheelTurned += cv::getMouseWheelDelta(flags);
+        if (state.wheelTurned / wheelStep != 0) {
+            const int steps = state.wheelTurned / wheelStep;
+            state.wheelTurned -= steps * wheelStep;
+            next = zoomedRegion(next, state.pictureSize, size, {x, y}, steps);
             // A drag under way goes on from the zoomed region.
-            pressedAt = {x, y};
-            regionAtPress = next;
+            state.pressedAt = {x, y};
+            state.regionAtPress = next;
         }
         break;
     case cv::EVENT_LBUTTONDOWN:
-        dragging = true;
-        pressedAt = {x, y};
-        regionAtPress = next;
+        state.dragging = true;
+        state.pressedAt = {x, y};
+        state.regionAtPress = next;
         break;
     case cv::EVENT_MOUSEMOVE:
-        if (dragging && (flags & cv::EVENT_FLAG_LBUTTON))
-            next = pannedRegion(regionAtPress, pictureSize, size, cv::Point(x, y) - pressedAt);
+        if (state.dragging && (flags & cv::EVENT_FLAG_LBUTTON))
+            next = pannedRegion(state.regionAtPress, state.pictureSize, size,
+                                cv::Point(x, y) - state.pressedAt);
         break;
     case cv::EVENT_LBUTTONUP:
-        dragging = false;
+        state.dragging = false;
         break;
     case cv::EVENT_LBUTTONDBLCLK:
-        dragging = false;
-        next = startRegion;
+        state.dragging = false;
+        next = state.startRegion;
         break;
     default:
         break;
     }
     // Only a move brings the pointer in: a wheel or click queued behind its
     // leaving, as a window system may deliver them, must not bring it back.
-    if (event == cv::EVENT_MOUSEMOVE || wantedPointer)
-        wantedPointer = pixelAt(next, {x, y});
+    if (event == cv::EVENT_MOUSEMOVE || state.wantedPointer)
+        state.wantedPointer = pixelAt(next, {x, y});
 }
 
 void onDisplayLeave()
 {
-    wantedPointer.reset();
+    state.wantedPointer.reset();
 }
 
 void settleDisplay()
@@ -232,7 +237,7 @@ void settleDisplay()
             resized = true;
         }
     }
-    showRegion(wantedRegion, wantedPointer, resized);
+    showRegion(state.wantedRegion, state.wantedPointer, resized);
 }
 
 void prepareResultImage(const std::string& title)

@@ -14,7 +14,7 @@ const int crosshairArm = 5;
 // The picture column (or row) that window column `u` shows, zoomed in.
 int shownAt(double origin, double scale, int u)
 {
-    return static_cast<int>(std::floor(origin + (u + 0.5) / scale));
+    return static_cast<int>(pixelShownAt(origin, scale, u));
 }
 
 // The window columns [first, end) whose centres picture column `i` holds,
@@ -35,7 +35,7 @@ std::pair<int, int> blockOf(double origin, double scale, int i)
 // The window column that summarises picture column `i`, zoomed out.
 int summarisedAt(double origin, double scale, int i)
 {
-    return static_cast<int>(std::floor((i + 0.5 - origin) * scale));
+    return static_cast<int>(pixelSummarisedAt(origin, scale, i));
 }
 
 // The picture columns that window column `u` summarises, zoomed out, within
@@ -77,10 +77,7 @@ cv::Vec3b blockMean(const cv::Mat& view, const cv::Mat& edges, const cv::Rect& b
                     totals[c] += pixel[c];
                 ++count;
             }
-    cv::Vec3b mean;
-    for (int c = 0; c < 3; ++c)
-        mean[c] = count ? static_cast<uchar>((totals[c] + count / 2) / count) : 0;
-    return mean;
+    return count ? roundedMeans(totals, count) : cv::Vec3b();
 }
 
 // A number with one decimal at most: "6.6", "4".

@@ -10,6 +10,27 @@
 #include <type_traits>
 #include <vector>
 
+double pixelShownAt(double origin, double scale, int u)
+{
+    return std::floor(origin + (u + 0.5) / scale);
+}
+
+double pixelSummarisedAt(double origin, double scale, int i)
+{
+    return std::floor((i + 0.5 - origin) * scale);
+}
+
+// In doubles, which hold these sums exactly and divide faster; the quotient
+// is never within rounding of the next integer.
+cv::Vec3b roundedMeans(const std::uint64_t totals[3], std::uint64_t count)
+{
+    cv::Vec3b means;
+    for (int c = 0; c < 3; ++c)
+        means[c] = static_cast<uchar>(static_cast<double>(totals[c] + count / 2) /
+                                      static_cast<double>(count));
+    return means;
+}
+
 namespace {
 
 // Along one axis of `length` window pixels: the picture pixel that each
@@ -18,7 +39,7 @@ std::vector<int> shownPixels(double origin, double scale, int length, int pictur
 {
     std::vector<int> shown(static_cast<std::size_t>(length));
     for (int u = 0; u < length; ++u) {
-        const double i = std::floor(origin + (u + 0.5) / scale);
+        const double i = pixelShownAt(origin, scale, u);
         shown[static_cast<std::size_t>(u)] = i >= 0 && i < pictureLength ? static_cast<int>(i) : -1;
     }
     return shown;
@@ -31,7 +52,7 @@ std::vector<int> firstCovered(double origin, double scale, int length, int pictu
     std::vector<int> first(static_cast<std::size_t>(length) + 1, pictureLength);
     int u = 0;
     for (int i = 0; i < pictureLength && u <= length; ++i) {
-        const double covering = std::floor((i + 0.5 - origin) * scale);
+        const double covering = pixelSummarisedAt(origin, scale, i);
         while (u <= length && covering >= u)
             first[static_cast<std::size_t>(u++)] = i;
     }
@@ -58,18 +79,6 @@ void drawZoomedIn(const cv::Mat& view, const cv::Mat& edges, const ShownRegion& 
             }
         }
     });
-}
-
-// The rounded means of `totals` over `count` pixels, in doubles, which hold
-// these sums exactly and divide faster; the quotient is never within
-// rounding of the next integer.
-cv::Vec3b roundedMeans(const std::uint64_t totals[3], std::uint64_t count)
-{
-    cv::Vec3b means;
-    for (int c = 0; c < 3; ++c)
-        means[c] = static_cast<uchar>(static_cast<double>(totals[c] + count / 2) /
-                                      static_cast<double>(count));
-    return means;
 }
 
 // Below 1:1, along one axis: the first picture pixel that window pixel `u`

@@ -21,15 +21,25 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdint>
+
 struct ShownRegion {
     cv::Point2d origin;
     double scale;
 };
 
+// The mapping along one axis, as floor() of the formulas above: the picture
+// pixel i that window pixel `u` shows at a scale of 1 or more, and the
+// window pixel u that summarises picture pixel `i` below 1.
+double pixelShownAt(double origin, double scale, int u);
+double pixelSummarisedAt(double origin, double scale, int i);
+
 // Below 1:1 a window pixel shows the mean of the n pixels it covers, per
 // channel: (sum + n / 2) / n in integers, halves rounding up. In an edge
 // view only its edge pixels count, and a window pixel is black where it
 // covers none: no edge is lost.
+// That mean of the channels' `totals` over `count` pixels, count > 0.
+cv::Vec3b roundedMeans(const std::uint64_t totals[3], std::uint64_t count);
 
 // Each shown pixel is one of this many window pixels at most, zoomed in.
 const double largestZoom = 32;

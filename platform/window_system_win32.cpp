@@ -110,37 +110,6 @@ void keepImage(Picture& picture, cv::Size size)
     picture.pixels = cv::Mat(size, CV_8UC3, bits, (static_cast<std::size_t>(size.width) * 3 + 3) & ~std::size_t{3});
 }
 
-// Makes `picture` paint images of `size` from a bitmap of its own, or none.
-void keepImage(Picture& picture, cv::Size size)
-{
-    if (picture.dc) {
-        DeleteDC(picture.dc);
-        DeleteObject(picture.bitmap);
-        picture.dc = nullptr;
-        picture.pixels = cv::Mat();
-    }
-    if (size.empty())
-        return;
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = size.width;
-    format.bmiHeader.biHeight = -size.height;  // top row first
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 24;
-    format.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    picture.bitmap = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
-    picture.dc = picture.bitmap ? CreateCompatibleDC(nullptr) : nullptr;
-    if (!picture.dc) {
-        if (picture.bitmap)
-            DeleteObject(picture.bitmap);
-        return;
-    }
-    SelectObject(picture.dc, picture.bitmap);
-    picture.pixels = cv::Mat(size, CV_8UC3, bits,
-                             (static_cast<std::size_t>(size.width) * 3 + 3) & ~std::size_t{3});
-}
-
 LRESULT CALLBACK ignoreCloseAtExit(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CLOSE) {
