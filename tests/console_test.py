@@ -78,8 +78,6 @@ class Charset(unittest.TestCase):
         run = run_to_end(picture_folder(), env)
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.stdout, (BANNER + LOAD_FAILURE).encode("gbk"))
-        self.assertTrue(run.stdout.endswith(LOAD_FAILURE.encode("gbk")))
-        self.assertEqual(len(LOAD_FAILURE.encode("gbk")), 29)
 
     def test_a_locale_without_chinese_gets_utf8_unchanged(self):
         for lang in ("C", "POSIX"):

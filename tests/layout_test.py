@@ -2,6 +2,7 @@
 manager on a 1920x1080 screen: a 2x2 grid of compact windows, with pictures
 too large for it shown scaled down."""
 
+import math
 import os
 import subprocess
 import time
@@ -72,10 +73,10 @@ class Layout(UnderX, unittest.TestCase):
             widths = [self.x.geometry(windows[title])["WIDTH"]
                       for title in (SOURCE_TITLE, SCHARR_TITLE)]
             if now == frames and abs(widths[0] - widths[1]) <= 2:
-                break
+                return windows, frames
             frames = now
             time.sleep(0.5)
-        return windows, frames
+        self.fail(f"the windows' frames did not settle in 90 s: {frames}")
 
     def check_grid(self, frames):
         for title, frame in frames.items():
@@ -110,6 +111,20 @@ class Layout(UnderX, unittest.TestCase):
                 self.assertGreaterEqual(size["HEIGHT"], height - 2, size)
                 self.assertLessEqual(size["HEIGHT"], height + slider + 2, size)
 
+    def check_windows_alike(self, windows, slack):
+        """The four windows as wide as one another, the picture's and the
+        Scharr window as tall, and the Canny and Sobel windows taller by
+        their sliders."""
+        sizes = {title: self.x.geometry(window) for title, window in windows.items()}
+        source = sizes[SOURCE_TITLE]
+        for title, size in sizes.items():
+            with self.subTest(title):
+                self.assertLessEqual(abs(size["WIDTH"] - source["WIDTH"]), slack, size)
+                if title in (CANNY_TITLE, SOBEL_TITLE):
+                    self.assertGreater(size["HEIGHT"], source["HEIGHT"] + slack, size)
+                else:
+                    self.assertLessEqual(abs(size["HEIGHT"] - source["HEIGHT"]), slack, size)
+
     def test_the_bundled_picture_opens_in_a_grid_of_compact_windows(self):
         windows, frames = self.open_windows(EXAMPLES)
         self.check_grid(frames)
@@ -141,10 +156,18 @@ class ScaledDesktop(Layout):
         return self.x.env(QT_SCALE_FACTOR=str(self.scale_factor))
 
     def check_window_sizes(self, windows, picture_size):
-        pass
+        """Sized in Qt's scaled pixels, from a plan in them: alike, each
+        picture with its own aspect ratio."""
+        slack = math.ceil(2 * self.scale_factor)
+        self.check_windows_alike(windows, slack)
+        source = self.x.geometry(windows[SOURCE_TITLE])
+        width, height = picture_size
+        self.assertLessEqual(abs(source["WIDTH"] * height - source["HEIGHT"] * width),
+                             slack * max(width, height), source)
 
     def check_scaled(self, captures, views, size):
-        pass
+        self.skipTest("Qt paints each shown pixel over several device pixels here, "
+                      "so the captures are not the views' pixels")
 
 
 class DevicePixelRatio1_5(ScaledDesktop):

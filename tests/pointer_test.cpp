@@ -49,9 +49,13 @@ TEST(Pointer, MarksThePixelUnderItWhereTheMappingShowsIt)
     for (const Case& c : cases) {
         for (const cv::Point at : {cv::Point(0, 0), cv::Point(c.window.width / 2, 7),
                                    cv::Point(c.window.width - 1, c.window.height - 1)}) {
+            // The picture pixel's square holds the point at the window pixel's centre.
             const cv::Point pixel = pixelUnder(c.region, at);
-            EXPECT_EQ(pixel.x, std::floor(c.region.origin.x + (at.x + 0.5) / c.region.scale))
-                << c.name;
+            const cv::Point2d centre =
+                c.region.origin + cv::Point2d(at.x + 0.5, at.y + 0.5) / c.region.scale;
+            EXPECT_TRUE(pixel.x <= centre.x && centre.x < pixel.x + 1 && pixel.y <= centre.y &&
+                        centre.y < pixel.y + 1)
+                << c.name << ": " << pixel << " for " << centre;
             const cv::Rect shown = windowPixelsOf(c.region, pixel, c.window);
             EXPECT_EQ(shown, mappedPixelsOf(c.region, pixel, c.window)) << c.name << " " << at;
             if (c.region.scale >= 1) {

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
-#include <vector>
-
 #include <cmath>
 #include <vector>
 
 namespace {
+
+// The zoom's ladder as a user meets it: below 1:1 each wheel step is 1.25x;
+// from 1:1 on the scale takes whole values alone, up to 32.
+const double stepBelowOneToOne = 1.25;
+const std::vector<double> wholeScaleLadder = {1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 32};
+const double mostZoom = 32;
 
 // What a window shows, straight from the mapping: zoomed in, each window
 // pixel looks up the picture pixel under its centre; zoomed out, each
@@ -180,13 +183,13 @@ TEST(Regions, ZoomHoldsThePointUnderTheCursorWithinItsLimits)
     ShownRegion region = whole;
     for (int step = 1; step <= 8; ++step) {
         const ShownRegion next = zoomedRegion(region, picture, window, at, 1);
-        EXPECT_DOUBLE_EQ(next.scale, region.scale * zoomPerStep);
+        EXPECT_DOUBLE_EQ(next.scale, region.scale * stepBelowOneToOne);
         EXPECT_NEAR(cv::norm(pointAt(next) - pointAt(region)), 0, 1e-9) << "step " << step;
         region = next;
     }
     // In as far as it goes, then out as far: 32 at most, the whole picture at least.
     region = zoomedRegion(region, picture, window, at, 100);
-    EXPECT_EQ(region.scale, largestZoom);
+    EXPECT_EQ(region.scale, mostZoom);
     region = zoomedRegion(region, picture, window, {0, 0}, -100);
     EXPECT_EQ(region.scale, whole.scale);
     EXPECT_EQ(region.origin, whole.origin);
@@ -227,16 +230,16 @@ TEST(Regions, WheelStepsLandOnOneToOneAndClimbTheWholeScales)
         {{6000, 4000}, {943, 628}, {900, 20}},
         {{24, 16}, {600, 400}, {300, 200}},        // starts above 1:1, at 25
     };
-    const std::vector<double> ladder(std::begin(wholeScales), std::end(wholeScales));
+    const std::vector<double>& ladder = wholeScaleLadder;
     for (const Case& c : cases) {
         const ShownRegion whole = wholePicture(c.picture, c.window);
         std::vector<double> in{whole.scale};
         ShownRegion region = whole;
-        while (region.scale < largestZoom) {
+        while (region.scale < mostZoom) {
             const ShownRegion next = zoomedRegion(region, c.picture, c.window, c.at, 1);
             ASSERT_GT(next.scale, region.scale) << c.picture;
             if (whole.scale <= 1 && next.scale < 1) {
-                EXPECT_DOUBLE_EQ(next.scale, region.scale * zoomPerStep) << c.picture;
+                EXPECT_DOUBLE_EQ(next.scale, region.scale * stepBelowOneToOne) << c.picture;
             }
             const cv::Point2d centre(c.at.x + 0.5, c.at.y + 0.5);
             const cv::Point2d held = region.origin + centre / region.scale;
@@ -263,7 +266,8 @@ TEST(Regions, WheelStepsLandOnOneToOneAndClimbTheWholeScales)
         std::vector<double> expectedOut(in.rbegin(), in.rend());
         if (whole.scale < 1) {
             expectedOut = std::vector<double>(ladder.rbegin(), ladder.rend());
-            for (double scale = 1 / zoomPerStep; scale > whole.scale; scale /= zoomPerStep)
+            for (double scale = 1 / stepBelowOneToOne; scale > whole.scale;
+                 scale /= stepBelowOneToOne)
                 expectedOut.push_back(scale);
             expectedOut.push_back(whole.scale);
         }

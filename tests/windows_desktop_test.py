@@ -173,6 +173,8 @@ class Desktop(unittest.TestCase):
     def test_the_labels_are_drawn_alike_on_every_locale_with_their_glyphs(self):
         """A font without the glyphs draws boxes under en_US only, so the two
         locales' labels would differ."""
+        self.assertEqual([len(self.labels[locale]) for locale in ("zh_CN", "en_US")], [2, 2],
+                         "two labels in each locale")
         for (_, chinese), (_, western) in zip(self.labels["zh_CN"], self.labels["en_US"]):
             self.assertEqual(chinese.shape, western.shape)
             self.assertTrue(np.array_equal(chinese, western), "the en_US label differs")
@@ -214,10 +216,15 @@ class FramesWindowsDraws(windows_test.Layout):
         set_registry(r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", 96)
 
     def check_window_sizes(self, windows, picture_size):
-        pass  # the windows hold the frames wine draws, which grow with the DPI
+        """The windows hold the frames that wine draws, which grow with the
+        DPI: alike, as wide as the picture or wider."""
+        self.check_windows_alike(windows, 2)
+        for title, window in windows.items():
+            with self.subTest(title):
+                self.assertGreaterEqual(self.x.geometry(window)["WIDTH"], picture_size[0] - 2)
 
     def check_scaled(self, captures, views, size):
-        pass  # as in windows_test, where the captures hold the pictures alone
+        self.skipTest("the captures hold the frames that wine draws beside the pictures")
 
 
 class FramesWindowsDraws192(FramesWindowsDraws):
