@@ -8,40 +8,29 @@
 # Installs them into PREFIX, once: a PREFIX that is complete is left alone.
 # Usage: cmake/web-dependencies.sh PREFIX
 set -euo pipefail
-prefix=$1
-here=$(cd "$(dirname "$0")" && pwd)
-[[ -f "$prefix/complete" ]] && exit 0
-rm -rf "$prefix"  # what an interrupted build left
-
-work=$(mktemp -d "$(dirname "$prefix")/build.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-jobs=$(nproc)
+source "$(dirname "$0")/dependency-build.sh"
+start_dependency_build "$1"
 export NODE_PATH=/usr/share/nodejs  # emcc's optimiser needs acorn from there
-
-source "$here/debian-sources.sh"
 debian_sources "$work" opencv libjpeg-turbo libpng1.6 zlib googletest
 
 flags="-O3 -msimd128 -fexceptions"
+configure=(emcmake cmake)
 # node 20 refuses emcmake's emulator flag, and its fetch cannot read files.
 cross=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY
        "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch")
 
-build() {  # build NAME SOURCE INSTALL FLAGS [CMAKE OPTIONS]
+# build_into NAME SOURCE INSTALL FLAGS [CMAKE OPTIONS]: one library, compiled
+# with FLAGS, into INSTALL.
+build_into() {
   local name=$1 source=$2 install=$3 compile=$4
   shift 4
-  echo "web-dependencies: building $name" >&2
-  emcmake cmake -S "$source" -B "$work/build-$name" "${cross[@]}" \
-    -DCMAKE_INSTALL_PREFIX="$install" "-DCMAKE_C_FLAGS=$compile" "-DCMAKE_CXX_FLAGS=$compile" \
-    "$@" >"$work/$name.log" 2>&1 ||
-    { grep -A 12 "CMake Error" "$work/$name.log" >&2; return 1; }
-  cmake --build "$work/build-$name" -j "$jobs" >>"$work/$name.log" 2>&1 &&
-    cmake --install "$work/build-$name" >>"$work/$name.log" 2>&1 ||
-    { tail -n 40 "$work/$name.log" >&2; return 1; }
+  build "$name" "$source" -DCMAKE_INSTALL_PREFIX="$install" "-DCMAKE_C_FLAGS=$compile" \
+    "-DCMAKE_CXX_FLAGS=$compile" "$@"
 }
 
 # zlib's CMake build wants files that Debian's source leaves out; it is
 # fifteen C files.
-echo "web-dependencies: building zlib" >&2
+echo "$script: building zlib" >&2
 zlib=$(source_of zlib)
 mkdir -p "$prefix/include" "$prefix/lib" "$work/build-zlib"
 [[ -f "$zlib/zconf.h" ]] || cp "$zlib/zconf.h.in" "$zlib/zconf.h"
@@ -54,11 +43,11 @@ emar rcs "$prefix/lib/libz.a" "$work"/build-zlib/*.o
 cp "$zlib/zlib.h" "$zlib/zconf.h" "$prefix/include/"
 zlib_options=(-DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a")
 
-build libjpeg-turbo "$(source_of libjpeg-turbo)" "$prefix" "$flags" -DENABLE_SHARED=OFF \
+build_into libjpeg-turbo "$(source_of libjpeg-turbo)" "$prefix" "$flags" -DENABLE_SHARED=OFF \
   -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF
-build libpng "$(source_of libpng1.6)" "$prefix" "$flags" -DPNG_SHARED=OFF -DPNG_STATIC=ON \
+build_into libpng "$(source_of libpng1.6)" "$prefix" "$flags" -DPNG_SHARED=OFF -DPNG_STATIC=ON \
   -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF "${zlib_options[@]}"
-build googletest "$(source_of googletest)" "$prefix" "$flags" -DBUILD_GMOCK=OFF \
+build_into googletest "$(source_of googletest)" "$prefix" "$flags" -DBUILD_GMOCK=OFF \
   -DBUILD_SHARED_LIBS=OFF -Dgtest_disable_pthreads=ON
 
 # The library's WebAssembly v_round adds 0.5 and truncates, which rounds
@@ -92,14 +81,14 @@ opencv_options=("${off[@]}" -DBUILD_SHARED_LIBS=OFF -DBUILD_LIST=core,imgproc,im
   "${zlib_options[@]}")
 # Their configurations mostly wait for one try_compile after another, so the
 # two run side by side.
-build opencv-single "$opencv" "$prefix/single" "$flags" "${opencv_options[@]}" \
+build_into opencv-single "$opencv" "$prefix/single" "$flags" "${opencv_options[@]}" \
   -DWITH_PTHREADS_PF=OFF &
 single=$!
-build opencv-threads "$opencv" "$prefix/threads" "$flags -pthread" "${opencv_options[@]}" \
+build_into opencv-threads "$opencv" "$prefix/threads" "$flags -pthread" "${opencv_options[@]}" \
   -DWITH_PTHREADS_PF=ON &
 threads=$!
 wait "$single"
 wait "$threads"
 grep -h "Parallel framework" "$work"/opencv-*.log >&2 || true
 
-touch "$prefix/complete"
+finish_dependency_build

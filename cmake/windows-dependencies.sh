@@ -7,35 +7,17 @@
 # Installs them into PREFIX, once: a PREFIX that is complete is left alone.
 # Usage: cmake/windows-dependencies.sh PREFIX
 set -euo pipefail
-prefix=$1
-here=$(cd "$(dirname "$0")" && pwd)
-[[ -f "$prefix/complete" ]] && exit 0
-rm -rf "$prefix"  # what an interrupted build left
-
-work=$(mktemp -d "$(dirname "$prefix")/build.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-jobs=$(nproc)
-
-source "$here/debian-sources.sh"
+source "$(dirname "$0")/dependency-build.sh"
+start_dependency_build "$1"
 debian_sources "$work" opencv libjpeg-turbo libpng1.6 benchmark googletest
 
 install=$prefix  # the libraries' configurations record where they are
+configure=(cmake)
 cross=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$install"
        -DCMAKE_TOOLCHAIN_FILE="$here/windows-toolchain.cmake"
        -DEDGESCOPE_WINDOWS_PREFIX="$install")
 zlib=(-DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include
       -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a)
-
-build() {  # build NAME SOURCE [CMAKE OPTIONS]
-  local name=$1 source=$2
-  shift 2
-  echo "windows-dependencies: building $name" >&2
-  cmake -S "$source" -B "$work/build-$name" "${cross[@]}" "$@" >"$work/$name.log" 2>&1 ||
-    { grep -A 12 "CMake Error" "$work/$name.log" >&2; return 1; }
-  cmake --build "$work/build-$name" -j "$jobs" >>"$work/$name.log" 2>&1 &&
-    cmake --install "$work/build-$name" >>"$work/$name.log" 2>&1 ||
-    { tail -n 40 "$work/$name.log" >&2; return 1; }
-}
 
 build libjpeg-turbo "$(source_of libjpeg-turbo)" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
   -DWITH_SIMD=ON -DWITH_TURBOJPEG=OFF -DCMAKE_ASM_NASM_COMPILER=/usr/bin/nasm
@@ -70,4 +52,4 @@ build opencv "$(source_of opencv)" "${off[@]}" -DBUILD_SHARED_LIBS=OFF \
   "${zlib[@]}"
 grep -A 3 "Parallel framework" "$work/opencv.log" >&2 || true
 
-touch "$prefix/complete"
+finish_dependency_build
