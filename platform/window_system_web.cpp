@@ -43,8 +43,25 @@ EM_JS(int, pageTakeEvent, (int* record), {
 });
 EM_ASYNC_JS(void, pageWaitForEvent, (), { await Module.page.nextEvent(); });
 
-// What page.js puts first in an event's record.
+// The kinds of the page's events, first in an event's record, and the
+// window library's codes in a mouse event's: the page takes them by name
+// from this table (pageTakeEventCodes) before it hands over an event.
 enum PageEvent { mouseEvent = 1, leaveEvent = 2, sliderEvent = 3, keyEvent = 4 };
+EM_JS(void, pageTakeEventCodes, (int mouse, int leave, int slider, int key, int move, int press,
+                                 int release, int doubleClick, int wheel, int leftButton), {
+    Module.page.eventCodes = {mouse, leave, slider, key, move, press, release, doubleClick,
+                              wheel, leftButton};
+});
+
+void giveEventCodes()
+{
+    static bool given = false;
+    if (!given)
+        pageTakeEventCodes(mouseEvent, leaveEvent, sliderEvent, keyEvent, cv::EVENT_MOUSEMOVE,
+                           cv::EVENT_LBUTTONDOWN, cv::EVENT_LBUTTONUP, cv::EVENT_LBUTTONDBLCLK,
+                           cv::EVENT_MOUSEWHEEL, cv::EVENT_FLAG_LBUTTON);
+    given = true;
+}
 
 // The caption's and the slider's rows beside each picture.
 const cv::Size roomBesideCanvas(0, 48);  // page.css: figcaption and .slider
@@ -134,6 +151,7 @@ cv::Size roomBesidePicture()
 
 void makeWindow(const std::string& title)
 {
+    giveEventCodes();
     PageWindow& window = windows[title];
     window.index = pageOpenWindow(title.c_str());
     windowsByIndex.resize(std::max(windowsByIndex.size(),

@@ -72,7 +72,7 @@
       windows[index].cell.append(row);
       input.addEventListener('input', () => {
         value.textContent = input.value;
-        queue([3, index, Number(input.value), 0, 0, 0]);
+        queue(['slider', index, Number(input.value), 0, 0, 0]);
       });
     },
     attachMouse(index) {
@@ -82,23 +82,21 @@
         return [Math.floor((event.clientX - box.left) * canvas.width / box.width),
                 Math.floor((event.clientY - box.top) * canvas.height / box.height)];
       };
-      // The window library's events and flags.
-      const [move, press, release, doubleClick, wheel, leftButton] = [0, 1, 4, 7, 10, 1];
       canvas.addEventListener('pointerdown', (event) => {
         if (event.button !== 0)
           return;
         canvas.setPointerCapture(event.pointerId);  // a drag goes on outside
-        queue([1, index, press, ...at(event), leftButton]);
+        queue(['mouse', index, 'press', ...at(event), 'leftButton']);
       });
       canvas.addEventListener('pointermove', (event) => {
-        queue([1, index, move, ...at(event), event.buttons & 1 ? leftButton : 0]);
+        queue(['mouse', index, 'move', ...at(event), event.buttons & 1 ? 'leftButton' : 0]);
       });
       canvas.addEventListener('pointerup', (event) => {
         if (event.button === 0)
-          queue([1, index, release, ...at(event), 0]);
+          queue(['mouse', index, 'release', ...at(event), 0]);
       });
       canvas.addEventListener('dblclick', (event) => {
-        queue([1, index, doubleClick, ...at(event), leftButton]);
+        queue(['mouse', index, 'doubleClick', ...at(event), 'leftButton']);
       });
       canvas.addEventListener('wheel', (event) => {
         event.preventDefault();
@@ -106,9 +104,9 @@
         const pixels = event.deltaY * [1, 40, 800][event.deltaMode];
         const delta = Math.max(-32768, Math.min(32767, Math.round(-pixels)));
         if (delta !== 0)
-          queue([1, index, wheel, ...at(event), delta * 65536]);
+          queue(['mouse', index, 'wheel', ...at(event), delta * 65536]);
       }, {passive: false});
-      canvas.addEventListener('pointerleave', () => queue([2, index, 0, 0, 0, 0]));
+      canvas.addEventListener('pointerleave', () => queue(['leave', index, 0, 0, 0, 0]));
     },
     workArea() {  // the room below the console, less the grid's padding and gaps
       const style = getComputedStyle(grid);
@@ -120,8 +118,15 @@
                      px('rowGap');
       return [Math.max(0, Math.floor(width)), Math.max(0, Math.floor(height))];
     },
+    // The program's numbers for the names in an event's record (its kind,
+    // the window library's mouse event and flag), which it gives before it
+    // takes the first event.
+    eventCodes: null,
     takeEvent() {
-      return events.shift() || null;
+      const event = events.shift();
+      if (!event)
+        return null;
+      return event.map((field) => typeof field === 'string' ? page.eventCodes[field] : field);
     },
     nextEvent() {
       if (events.length)
@@ -152,7 +157,7 @@
 
   document.addEventListener('keydown', (event) => {
     if (event.key.length <= 2 && !event.ctrlKey && !event.metaKey && !event.altKey)
-      queue([4, 0, event.key.codePointAt(0), 0, 0, 0]);
+      queue(['key', 0, event.key.codePointAt(0), 0, 0, 0]);
   });
 
   function ended(status) {
