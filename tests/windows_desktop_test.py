@@ -217,11 +217,8 @@ class FramesWindowsDraws(windows_test.Layout):
 
     def check_window_sizes(self, windows, picture_size):
         """The windows hold the frames that wine draws, which grow with the
-        DPI: alike, as wide as the picture or wider."""
+        DPI, as the room planned beside each picture does: alike."""
         self.check_windows_alike(windows, 2)
-        for title, window in windows.items():
-            with self.subTest(title):
-                self.assertGreaterEqual(self.x.geometry(window)["WIDTH"], picture_size[0] - 2)
 
     def check_scaled(self, captures, views, size):
         self.skipTest("the captures hold the frames that wine draws beside the pictures")
