@@ -80,14 +80,23 @@ cv::Vec3b blockMean(const cv::Mat& view, const cv::Mat& edges, const cv::Rect& b
     return count ? roundedMeans(totals, count) : cv::Vec3b();
 }
 
-// A number with one decimal at most: "6.6", "4".
+// A number with one decimal, or as many more as keep a number that is not
+// whole from reading as one, and no trailing zeros: "6.6", "4", "1.04".
 std::string shortNumber(double value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    std::string number = text;
-    if (number.size() > 2 && number.compare(number.size() - 2, 2, ".0") == 0)
-        number.resize(number.size() - 2);
+    const int mostDecimals = 6;
+    std::string number;
+    for (int decimals = 1; decimals <= mostDecimals; ++decimals) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        number = text;
+        while (number.back() == '0')
+            number.pop_back();
+        if (number.back() == '.')
+            number.pop_back();
+        if (number.find('.') != std::string::npos || value == std::round(value))
+            break;
+    }
     return number;
 }
 

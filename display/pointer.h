@@ -35,7 +35,10 @@ cv::Rect windowPixelsOf(const ShownRegion& region, cv::Point pixel, cv::Size win
 // rectangle that holds what it drew.
 cv::Rect drawPointerMark(cv::Mat& image, cv::Rect shownPixels, double scale);
 
-// The zoom as window pixels to picture pixels: "4:1", "1:1", "1:6.6".
+// The zoom as window pixels to picture pixels, to one decimal: "4:1",
+// "1:1", "1:6.6"; with more where a scale that is not whole would read as
+// a whole one ("1:1.04", "2.01:1"), so that "1:1" is exactly 1:1 and no two
+// steps of the zoom read the same.
 std::string zoomText(double scale);
 
 // What a window's caption says after its title while the pointer is over

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cmath>
 #include <string>
 
@@ -86,9 +88,32 @@ TEST(Pointer, ZoomReadsAsWindowToPicturePixels)
 {
     const std::pair<double, std::string> zooms[] = {
         {1, "1:1"}, {4, "4:1"}, {32, "32:1"}, {50.0 / 3, "16.7:1"},
-        {0.8, "1:1.2"}, {0.5, "1:2"}, {0.15, "1:6.7"}};
+        {0.8, "1:1.2"}, {0.5, "1:2"}, {0.15, "1:6.7"},
+        // Near a whole scale, enough decimals that it reads as none.
+        {602.0 / 640, "1:1.1"}, {0.96, "1:1.04"}, {1.0 / 1.004, "1:1.004"},
+        {2.01, "2.01:1"}, {0.4999, "1:2.0004"}};
     for (const auto& [scale, text] : zooms)
         EXPECT_EQ(zoomText(scale), text) << scale;
+}
+
+// Every step of the wheel from the whole picture in, in windows of many
+// sizes, reads as a zoom of its own, and only 1:1 reads "1:1".
+TEST(Pointer, NoTwoStepsOfTheZoomReadTheSame)
+{
+    const cv::Size picture(640, 480);
+    for (int width = 100; width <= 1400; width += 3) {
+        const cv::Size window(width, width * 3 / 4);
+        ShownRegion region = wholePicture(picture, window);
+        std::map<std::string, double> read;
+        for (int step = 0; step < 40; ++step) {
+            const std::string text = zoomText(region.scale);
+            const auto [earlier, isNew] = read.emplace(text, region.scale);
+            EXPECT_TRUE(isNew || earlier->second == region.scale)
+                << text << " reads " << earlier->second << " and " << region.scale;
+            EXPECT_EQ(text == "1:1", region.scale == 1) << region.scale;
+            region = zoomedRegion(region, picture, window, {0, 0}, 1);
+        }
+    }
 }
 
 TEST(Pointer, ReadoutIsTheWindowsOwnValueThenThePointThenTheZoom)
