@@ -23,6 +23,8 @@
 //   they are placed through x11_frames.h);
 // - its view zooms on the wheel and pans on drags, each window on its own,
 //   so the mouse's events in a window are taken from the view;
+// - it gives no move where the pointer comes back to the point it left,
+//   nor to a window raised under the pointer, so entering counts as a move;
 // - its windows carry no icon;
 // - its windows take only whole images, copied and painted whole, so each
 //   window paints its picture from a surface of its own.
@@ -39,6 +41,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QGraphicsView>
 #include <QIcon>
 #include <QKeyEvent>
@@ -151,6 +154,17 @@ protected:
         const Callbacks& callback = found->second;
         if (event->type() == QEvent::Leave) {
             callback.onLeave();
+            return QObject::eventFilter(watched, event);
+        }
+        // Qt drops a move back to where the pointer last was, and a window
+        // raised under a pointer that stayed gets none: entering is a move.
+        if (event->type() == QEvent::Enter) {
+            const QPoint at = static_cast<QEnterEvent*>(event)->pos();
+            callback.onMouse(cv::EVENT_MOUSEMOVE, at.x(), at.y(),
+                             (QApplication::mouseButtons() & Qt::LeftButton)
+                                 ? cv::EVENT_FLAG_LBUTTON
+                                 : 0,
+                             callback.userData);
             return QObject::eventFilter(watched, event);
         }
         if (event->type() == QEvent::Wheel) {

@@ -20,6 +20,9 @@
 // - its windows open where they were last closed, over one another;
 // - its key wait opens a dialog to save the window's image on Ctrl+S, which
 //   the Qt build has not, so that key press is taken from its messages;
+// - it gives no move where the pointer comes back to where it left a
+//   picture, nor to a window raised under it (under wine), so once the
+//   pointer has left, the layer looks for it ten times a second;
 // - it hands the wheel to the window with the keyboard, at a position
 //   relative to that whole window, slider strip included, so the wheel goes
 //   to the picture under the cursor, at the cursor's place in it;
@@ -236,18 +239,69 @@ void CALLBACK setDueCaptions(HWND, UINT, UINT_PTR timer, DWORD)
     }
 }
 
+// Every picture's window with its mouse callback, for as long as the
+// program runs.
+std::map<HWND, std::pair<cv::MouseCallback, void*>> mouseCallbacks;
+
+// Once the pointer has left the pictures, how often to look whether it is
+// back over one: no move may tell, where it comes back to the point where
+// it left (wine hears of no point outside its windows) or a window is
+// raised under it.
+const UINT pointerLookMs = 100;
+UINT_PTR pointerLookTimer = 0;
+
+void stopLookingForPointer()
+{
+    if (pointerLookTimer)
+        KillTimer(nullptr, pointerLookTimer);
+    pointerLookTimer = 0;
+}
+
+bool anyPictureShown();
+
+// Hands the pointer over a picture on as a move, once it is back.
+void CALLBACK lookForPointer(HWND, UINT, UINT_PTR, DWORD)
+{
+    POINT cursor{};
+    if (!anyPictureShown() || !GetCursorPos(&cursor)) {
+        stopLookingForPointer();
+        return;
+    }
+    const HWND under = WindowFromPoint(cursor);
+    const auto to = mouseCallbacks.find(under);
+    if (to == mouseCallbacks.end())
+        return;
+    stopLookingForPointer();
+    TRACKMOUSEEVENT leaving{sizeof(TRACKMOUSEEVENT), TME_LEAVE, under, 0};
+    TrackMouseEvent(&leaving);
+    ScreenToClient(under, &cursor);
+    to->second.first(cv::EVENT_MOUSEMOVE, cursor.x, cursor.y,
+                     GetKeyState(VK_LBUTTON) < 0 ? cv::EVENT_FLAG_LBUTTON : 0, to->second.second);
+}
+
 // Calls `onLeave`, a void (*)(), when the pointer leaves the picture's
 // window: Windows reports that only to a window that asked after a move.
 LRESULT CALLBACK reportLeaving(HWND picture, UINT message, WPARAM wParam, LPARAM lParam,
                                UINT_PTR, DWORD_PTR onLeave)
 {
     if (message == WM_MOUSEMOVE) {
+        stopLookingForPointer();
         TRACKMOUSEEVENT leaving{sizeof(TRACKMOUSEEVENT), TME_LEAVE, picture, 0};
         TrackMouseEvent(&leaving);
     } else if (message == WM_MOUSELEAVE) {
         reinterpret_cast<void (*)()>(onLeave)();
+        if (!pointerLookTimer)
+            pointerLookTimer = SetTimer(nullptr, 0, pointerLookMs, lookForPointer);
     }
     return DefSubclassProc(picture, message, wParam, lParam);
+}
+
+bool anyPictureShown()
+{
+    for (const auto& [title, window] : openedWindows)
+        if (IsWindow(window) && IsWindowVisible(window))
+            return true;
+    return false;
 }
 
 HWND openedWindow(const std::string& title)
@@ -372,29 +426,27 @@ void createSlider(const std::string& label, const std::string& title, int* level
 void attachMouse(const std::string& title, cv::MouseCallback onMouse, void (*onLeave)(),
                  void* userData)
 {
-    // Every picture's window with its callback, for as long as the program runs.
-    static std::map<HWND, std::pair<cv::MouseCallback, void*>> callbacks;
     const std::string handle = windowHandle(title);
     const auto picture = static_cast<HWND>(cvGetWindowHandle(handle.c_str()));
-    callbacks[picture] = {onMouse, userData};
+    mouseCallbacks[picture] = {onMouse, userData};
     SetWindowSubclass(picture, reportLeaving, 1, reinterpret_cast<DWORD_PTR>(onLeave));
     cv::setMouseCallback(
         handle,
         [](int event, int x, int y, int flags, void* shownBy) {
-            auto to = callbacks.find(static_cast<HWND>(shownBy));
+            auto to = mouseCallbacks.find(static_cast<HWND>(shownBy));
             if (event == cv::EVENT_MOUSEWHEEL) {
                 // The wheel goes to the window with the keyboard: it is
                 // handed to the picture under the cursor when it turned.
                 const DWORD at = GetMessagePos();
                 POINT cursor{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
-                to = callbacks.find(WindowFromPoint(cursor));
-                if (to == callbacks.end())
+                to = mouseCallbacks.find(WindowFromPoint(cursor));
+                if (to == mouseCallbacks.end())
                     return;
                 ScreenToClient(to->first, &cursor);
                 x = cursor.x;
                 y = cursor.y;
             }
-            if (to != callbacks.end())
+            if (to != mouseCallbacks.end())
                 to->second.first(event, x, y, flags, to->second.second);
         },
         picture);
@@ -435,10 +487,7 @@ bool awaitWindowSystem()
 
 bool anyWindowShown()
 {
-    for (const auto& [title, window] : openedWindows)
-        if (IsWindow(window) && IsWindowVisible(window))
-            return true;
-    return false;
+    return anyPictureShown();
 }
 
 int waitForInput(int delay)

@@ -101,6 +101,9 @@ class ZoomOnThePage(OnThePage):
                 self.views = dict(self.views, **{SOBEL_TITLE: sobel_view(self.source, level)})
                 self.expect_marks_and_captions(self.pixel_under(at))
 
+    def test_the_readout_comes_back_when_a_window_is_raised_under_the_pointer(self):
+        self.skipTest("a canvas of the page is never minimised")
+
     def test_keys_neither_zoom_pan_nor_open_anything(self):
         self.wheel(SOBEL_TITLE, (self.size[0] // 2, self.size[1] // 2), 4)
         self.keys_handled("+", "-", "s", "o", "Q", " ", Keys.ARROW_UP, Keys.ARROW_LEFT,

@@ -14,11 +14,21 @@ import numpy as np
 from harness import (CANNY_TITLE, EXAMPLES, LARGEST_ZOOM, SCHARR_TITLE, SOBEL_TITLE, SOURCE_TITLE,
                      TITLES, WHOLE_SCALES, ZOOM_PER_STEP, UnderX, WindowManager, XServer,
                      canny_edges, canny_view, found_at, have, panned, photo_like_picture,
-                     picture_folder, scharr_view, shown_region, sobel_view, whole_picture,
-                     zoomed)
+                     picture_folder, scharr_view, shown_region, sobel_view, wait_until,
+                     whole_picture, zoomed)
 
 SCREEN = (1920, 1080)
 DOUBLE_CLICK_PAUSE = 0.8  # longer than a double click takes, on either system
+
+
+def short_number(value):
+    """A zoom's number as its label gives it: one decimal, more where a
+    number that is not whole would read as whole, no trailing zeros."""
+    for decimals in range(1, 7):
+        text = f"{value:.{decimals}f}".rstrip("0").removesuffix(".")
+        if "." in text or value == round(value):
+            return text
+    return text
 
 
 class FourWindows(UnderX):
@@ -244,7 +254,7 @@ class Zoom(FourWindows, unittest.TestCase):
             value = bgr(self.views[title][j, i])
             if edges is not None:
                 value = "edge " + value if edges[j, i] else "no edge"
-            zoom = f"{scale:g}:1"
+            zoom = short_number(scale) + ":1"
         else:
             left, top, _, _ = self.shown_pixels(pixel)
             columns = [c for c in range(self.picture[0])
@@ -258,7 +268,7 @@ class Zoom(FourWindows, unittest.TestCase):
                     edges[rows[0]:rows[-1] + 1, columns[0]:columns[-1] + 1]))
                 value = f"no edge in {covered}" if count == 0 else \
                     f"{count} edge{'s' if count > 1 else ''} of {covered}, mean {mean}"
-            zoom = f"1:{1 / scale:.1f}".removesuffix(".0")
+            zoom = "1:" + short_number(1 / scale)
         return f"{title}  {value}  at {i}, {j}  {zoom}"
 
     def expect_marks_and_captions(self, pixel, timeout=15):
@@ -325,6 +335,34 @@ class Zoom(FourWindows, unittest.TestCase):
             self.expect_windows(self.region)
             self.assertEqual({t: self.x.caption(w) for t, w in self.windows.items()},
                              {t: t for t in TITLES})
+
+    def test_the_readout_comes_back_with_the_pointer_to_the_same_pixel(self):
+        at = (self.size[0] // 2 + 7, self.size[1] // 3 + 5)
+        self.wheel(SOBEL_TITLE, at, 2)
+        for title in (SOBEL_TITLE, SOURCE_TITLE):
+            with self.subTest(title):
+                self.hover(title, at)
+                self.expect_marks_and_captions(self.pixel_under(at))
+                self.x.pointer_away()
+                self.expect_windows(self.region)
+                self.hover(title, at)
+                self.expect_marks_and_captions(self.pixel_under(at))
+        self.x.pointer_away()
+
+    def test_the_readout_comes_back_when_a_window_is_raised_under_the_pointer(self):
+        at = (self.size[0] // 2 + 7, self.size[1] // 3 + 5)
+        self.hover(CANNY_TITLE, at)
+        self.expect_marks_and_captions(self.pixel_under(at))
+        window = self.windows[CANNY_TITLE]
+        self.x.tool("xdotool", "windowminimize", "--sync", window)
+        # The pointer has left with the window: the others read their titles.
+        others = [title for title in TITLES if title != CANNY_TITLE]
+        self.assertTrue(wait_until(lambda: all(self.x.caption(self.windows[title]) == title
+                                               for title in others), 15),
+                        "the readout stayed after the window went")
+        self.x.tool("xdotool", "windowactivate", "--sync", window)
+        self.expect_marks_and_captions(self.pixel_under(at))
+        self.x.pointer_away()
 
     def test_a_slider_move_while_the_pointer_is_over_a_window_updates_its_caption(self):
         if not self.slider_takes_keys:
