@@ -2,6 +2,7 @@
 #include "console.h"
 #include "console_platform.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -19,8 +20,12 @@ namespace {
 const char colourSequence[] = "\033[97;42m";  // bright white on green
 const char resetSequence[] = "\033[0m";
 
-volatile std::sig_atomic_t consoleColoured = 0;
-volatile std::sig_atomic_t colouredWhenStopped = 0;
+// Set and cleared by signal handlers, which may run on any of the program's
+// threads at once: each is taken by one exchange, so that only one of them
+// writes its colours.
+std::atomic<int> consoleColoured{0};
+std::atomic<int> colouredWhenStopped{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler's atomics take no lock");
 
 void writeAll(const char* bytes, std::size_t size)
 {
@@ -52,10 +57,9 @@ void restoreConsoleAndRaise(int signalNumber)
 // Continued after a stop: the program's colours again.
 void colourAgain(int)
 {
-    if (!colouredWhenStopped)
+    if (!colouredWhenStopped.exchange(0))
         return;
     const int savedErrno = errno;
-    colouredWhenStopped = 0;
     writeAll(colourSequence, sizeof colourSequence - 1);
     consoleColoured = 1;
     errno = savedErrno;
@@ -67,7 +71,7 @@ void colourAgain(int)
 void restoreConsoleAndStop(int signalNumber)
 {
     const int savedErrno = errno;
-    colouredWhenStopped = consoleColoured;
+    colouredWhenStopped = consoleColoured.load();
     restoreConsole();
     std::signal(signalNumber, SIG_DFL);
     sigset_t stopping;
@@ -140,9 +144,8 @@ void colourConsole()
 
 void restoreConsole()
 {
-    if (!consoleColoured)
+    if (!consoleColoured.exchange(0))
         return;
-    consoleColoured = 0;
     writeAll(resetSequence, sizeof resetSequence - 1);
 }
 
