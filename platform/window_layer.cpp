@@ -157,6 +157,8 @@ void attachLevelTrackbar(const std::string& label, const std::string& title,
                          int* level, int maximum, cv::TrackbarCallback onChange)
 {
     openWindow(title);
+    if (windowClosed(title))
+        return;
     DeferredSlider& slider = sliders.emplace_back(DeferredSlider{onChange, level, false});
     createSlider(label, title, level, maximum, onSliderMoved, &slider);
 }
