@@ -23,7 +23,7 @@ struct Window {
     cv::Mat marked;  // `shown` with the pointer's mark, which is all it adds
     bool markedIsShown = false;  // whether the window shows `marked`: `shown` and the mark
     cv::Rect mark;               // where the mark is in `marked`
-    std::string caption;         // what the window's caption reads
+    std::string readout;         // what the pointer reads in it; empty for nothing
     cv::Size size;               // its image's: planned, or as the window system made it
 };
 
@@ -59,7 +59,7 @@ PictureState state;
 // pointer is over a window, and without either otherwise.
 void present(Window& window)
 {
-    std::string caption = window.title;
+    std::string readout;
     if (!state.pointed) {
         if (window.markedIsShown)  // the window shows `marked`
             showWindowImagePart(window.title, window.shown, window.mark);
@@ -86,12 +86,12 @@ void present(Window& window)
             showWindowImagePart(window.title, window.marked, lastMark | window.mark);
         else
             showWindowImage(window.title, window.marked);
-        caption += "  " + pointerReadout(window.view, window.edges, window.shown, state.region,
-                                         *state.pointed);
+        readout = pointerReadout(window.view, window.edges, window.shown, state.region,
+                                 *state.pointed);
     }
-    if (caption != window.caption) {
-        setWindowCaption(window.title, caption);
-        window.caption = caption;
+    if (readout != window.readout) {
+        showWindowReadout(window.title, readout);
+        window.readout = readout;
     }
 }
 

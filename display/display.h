@@ -18,14 +18,14 @@ void planDisplay(cv::Size pictureSize, cv::Size windowSize);
 // button pans (a wheel step during it zooms, and the drag goes on from
 // there), a double click shows the whole picture again. While the pointer
 // is over a window's picture, every window marks the picture pixel under it
-// and its caption reads that window's value there (pointer.h), until the
+// and its readout gives that window's value there (pointer.h), until the
 // pointer leaves. The region is kept on the picture at the size of the
 // window `inWindow` (as attachMouse gave it), or at the planned size for
 // none. Nothing is drawn until settleDisplay().
 void onDisplayMouse(int event, int x, int y, int flags, void* inWindow);
 
-// The pointer has left a window: at settleDisplay() the marks go, and every
-// caption is its title again.
+// The pointer has left a window: at settleDisplay() the marks go, and so do
+// the readouts.
 void onDisplayLeave();
 
 // Draws, once, what the mouse has asked for since the last call, however

@@ -1,5 +1,6 @@
 // The pointer over the windows: the picture pixel that every window marks
-// while it is over any of them, and what each caption then says of it.
+// while it is over any of them, and what each window's readout then says of
+// it.
 //
 // The pixel under window pixel (u, v) is the one that holds the picture
 // point at its centre, the mapping's origin + (u + 0.5, v + 0.5) / scale,
@@ -41,9 +42,9 @@ cv::Rect drawPointerMark(cv::Mat& image, cv::Rect shownPixels, double scale);
 // steps of the zoom read the same.
 std::string zoomText(double scale);
 
-// What a window's caption says after its title while the pointer is over
-// picture pixel `pixel`: its value, then "at x, y", then the zoom, so that
-// a title bar cut short keeps the value. The value is the window's own:
+// What a window's readout says while the pointer is over picture pixel
+// `pixel`: its value, then "at x, y", then the zoom, so that a line cut
+// short keeps the value. The value is the window's own:
 // - at 1:1 and above, the view's pixel, "B 12 G 200 R 3"; in an edge view,
 //   "edge B 12 G 200 R 3" or "no edge";
 // - below, the mean that the window draws at that pixel, "mean of 44:

@@ -16,10 +16,13 @@
 // window: empty when there is one, otherwise why not, in one line.
 std::string chooseDisplay();
 
-// Sizes the windows for pictures of `pictureSize`, before the first opens,
-// and returns the size of the image that each window shows: the picture's
-// own when a 2x2 grid of windows holding it and a slider fits the screen's
-// work area, otherwise the picture's scaled to fit a quarter of it.
+// Sizes the windows for pictures of `pictureSize`, once the four windows
+// are open with their sliders and before the first image shows, and
+// returns the size of the image that each window shows: the picture's own
+// when a 2x2 grid of the windows holding it fits the screen's work area,
+// with the room that the window manager's frames, the sliders and the
+// readout lines really take, otherwise the picture's scaled to fit a
+// quarter of it with that room.
 cv::Size planWindows(cv::Size pictureSize);
 
 // Opens a window that shows `title` as its title, unless it is open or the
@@ -48,10 +51,12 @@ void showWindowImagePart(const std::string& title, const cv::Mat& image, cv::Rec
 void attachMouse(const std::string& title, cv::MouseCallback onMouse, void (*onLeave)(),
                  void* userData);
 
-// Sets the caption that the window system shows for the window with this
-// title, unless the user has closed it. The window keeps its title as its
-// name.
-void setWindowCaption(const std::string& title, const std::string& caption);
+// Shows what the pointer reads in the window with this title, unless the
+// user has closed it: on the window's readout line below its picture, which
+// no title bar cuts, where the window system has one; and in its caption,
+// after the title and two spaces. An empty readout leaves the line blank
+// and the caption the title. The window keeps its title as its name.
+void showWindowReadout(const std::string& title, const std::string& readout);
 
 // Whether the user has closed the window with this title. It stays closed:
 // nothing opens or shows it again.

@@ -114,10 +114,12 @@ cv::Size windowImageSize(const std::string& title)
     return openedWindow(title) ? pictureAreaSize(title) : cv::Size();
 }
 
-void setWindowCaption(const std::string& title, const std::string& caption)
+void showWindowReadout(const std::string& title, const std::string& readout)
 {
-    if (openedWindow(title))
-        setCaption(title, caption);
+    if (!openedWindow(title))
+        return;
+    setCaption(title, readout.empty() ? title : title + "  " + readout);
+    setReadoutLine(title, readout);
 }
 
 void tileWindows(const std::array<std::string, 4>& titles)

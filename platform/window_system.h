@@ -31,8 +31,9 @@ void settleInput();
 std::string windowHandle(const std::string& title);
 
 // The work area's size, and the room that a window takes beside its
-// picture (frame, title bar, slider strip), in the pixels that images are
-// shown in: what planWindows fits the windows to.
+// picture (frame, title bar, slider strip, readout line), in the pixels
+// that images are shown in: what planWindows fits the windows to, once
+// the windows are open with their sliders.
 cv::Size workAreaSize();
 cv::Size roomBesidePicture();
 
@@ -62,6 +63,12 @@ cv::Size pictureAreaSize(const std::string& title);
 
 // Sets the caption that the window system shows for the window.
 void setCaption(const std::string& title, const std::string& caption);
+
+// Shows `readout` on the window's readout line: one line of text, of a
+// height that no text changes, below the picture and within the window's
+// width. Does nothing where the window system draws no readout line and
+// the caption alone carries the readout.
+void setReadoutLine(const std::string& title, const std::string& readout);
 
 // Puts a slider labelled `label` from 0 to `maximum` on the window, at
 // `*level`. On each move it sets `*level` to the new position, then calls

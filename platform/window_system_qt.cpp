@@ -25,6 +25,9 @@
 //   so the mouse's events in a window are taken from the view;
 // - it gives no move where the pointer comes back to the point it left,
 //   nor to a window raised under the pointer, so entering counts as a move;
+// - a window manager may cut a long caption in its middle, where the
+//   pointer's value is, so each window gets a readout line below its
+//   picture;
 // - its windows carry no icon;
 // - its windows take only whole images, copied and painted whole, so each
 //   window paints its picture from a surface of its own.
@@ -40,11 +43,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDir>
 #include <QEnterEvent>
 #include <QGraphicsView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QImage>
 #include <QObject>
@@ -60,6 +65,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <map>
 #include <set>
@@ -216,13 +222,21 @@ protected:
 
 PicturePainter picturePainter;
 
-// Room allowed beside a picture when deciding whether 1:1 windows fit: the
-// window manager's frame with its title bar, and the slider's strip.
-const cv::Size roomBesidePictureInWindow(16, 48 + 40);
+// The room allowed for the window manager's frame with its title bar where
+// it does not tell its own.
+const cv::Size usualFrameRoom(16, 48);
+
+// How long the window manager may take to frame the first window.
+const auto framingTimeout = std::chrono::seconds(2);
+
+// The readout line's text, as large as a title bar's, and its indent.
+const int readoutPixelSize = 11;
+const int readoutIndent = 4;
 
 // The opened windows by their titles; their captions may read otherwise.
-// The library deletes a window that the user closes.
+// The library deletes a window that the user closes, with its readout line.
 std::map<std::string, QPointer<QWidget>> openedWindows;
+std::map<std::string, QPointer<QLabel>> readoutLines;
 
 // The library's Qt application, made once, its key presses queued from the
 // start, with the program's icon on every window and the menu entry that a
@@ -257,6 +271,25 @@ QWidget* pictureViewport(const std::string& title)
     return view ? view->viewport() : nullptr;
 }
 
+// Puts a readout line into the library's window, right below its picture.
+QLabel* addReadoutLine(QWidget* window)
+{
+    auto* layout = qobject_cast<QBoxLayout*>(window->layout());
+    QGraphicsView* view = window->findChild<QGraphicsView*>();
+    if (!layout || !view || layout->indexOf(view) < 0)
+        return nullptr;
+    auto* line = new QLabel(window);
+    QFont font = line->font();
+    font.setPixelSize(readoutPixelSize);
+    line->setFont(font);
+    line->setTextFormat(Qt::PlainText);
+    line->setIndent(readoutIndent);
+    line->setFixedHeight(line->fontMetrics().height());
+    line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);  // text never widens it
+    layout->insertWidget(layout->indexOf(view) + 1, line);
+    return line;
+}
+
 // The frames on X, in device pixels; none on other platforms.
 X11Frames* x11Frames()
 {
@@ -273,6 +306,23 @@ std::optional<xcb_window_t> shownX11Window(const std::string& title)
     if (!window || !window->windowHandle() || !window->windowHandle()->isExposed())
         return std::nullopt;
     return static_cast<xcb_window_t>(window->winId());
+}
+
+// The room that the window manager's frame takes beside the first of the
+// open windows that it frames, in device pixels; none if it frames none in
+// a moment.
+std::optional<cv::Size> framedRoom(X11Frames& x)
+{
+    const auto deadline = std::chrono::steady_clock::now() + framingTimeout;
+    do {
+        for (const auto& opened : openedWindows)
+            if (const std::optional<xcb_window_t> window = shownX11Window(opened.first))
+                if (const std::optional<cv::Size> room = x.frameRoom(*window))
+                    return room;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -305,7 +355,31 @@ cv::Size workAreaSize()
 
 cv::Size roomBesidePicture()
 {
-    return roomBesidePictureInWindow;
+    cv::Size frame = usualFrameRoom;
+    if (X11Frames* x = x11Frames(); x && x->tellsFrameExtents())
+        if (const std::optional<cv::Size> told = framedRoom(*x)) {
+            const double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+            frame = cv::Size(static_cast<int>(std::ceil(told->width / ratio)),
+                             static_cast<int>(std::ceil(told->height / ratio)));
+        }
+    // Inside the window: all that its layout holds below the picture, once
+    // the widgets put in it are shown.
+    QApplication::processEvents();
+    int below = 0;
+    for (const auto& [title, window] : openedWindows) {
+        const QGraphicsView* view = window ? window->findChild<QGraphicsView*>() : nullptr;
+        const QLayout* layout = window ? window->layout() : nullptr;
+        if (!view || !layout)
+            continue;
+        int height = 0;
+        for (int i = 0; i < layout->count(); ++i) {
+            const QSize item = layout->itemAt(i)->sizeHint();
+            if (layout->itemAt(i)->widget() != view && item.height() > 0)
+                height += item.height() + std::max(0, layout->spacing());
+        }
+        below = std::max(below, height);
+    }
+    return frame + cv::Size(0, below);
 }
 
 void makeWindow(const std::string& title)
@@ -322,6 +396,7 @@ void makeWindow(const std::string& title)
     if (window) {
         windowSystemRecorder.titles[window] = title;
         window->installEventFilter(&windowSystemRecorder);
+        readoutLines[title] = addReadoutLine(window);
     }
 }
 
@@ -380,6 +455,13 @@ void setCaption(const std::string& title, const std::string& caption)
 {
     if (QWidget* window = windowWithTitle(title))
         window->setWindowTitle(QString::fromStdString(caption));
+}
+
+void setReadoutLine(const std::string& title, const std::string& readout)
+{
+    const auto line = readoutLines.find(title);
+    if (line != readoutLines.end() && line->second)
+        line->second->setText(QString::fromStdString(readout));
 }
 
 void createSlider(const std::string& label, const std::string& title, int* level,

@@ -207,6 +207,12 @@ void setCaption(const std::string& title, const std::string& caption)
         pageSetCaption(window->index, caption.c_str());
 }
 
+void setReadoutLine(const std::string&, const std::string&)
+{
+    // The page's caption above each canvas is never cut: it carries the
+    // readout.
+}
+
 void createSlider(const std::string& label, const std::string& title, int* level,
                   int maximum, cv::TrackbarCallback onMove, void* userData)
 {

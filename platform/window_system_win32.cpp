@@ -410,6 +410,11 @@ void setCaption(const std::string& title, const std::string& caption)
     }
 }
 
+void setReadoutLine(const std::string&, const std::string&)
+{
+    // No readout line yet: the caption carries the readout.
+}
+
 void createSlider(const std::string& label, const std::string& title, int* level,
                   int maximum, cv::TrackbarCallback onMove, void* userData)
 {

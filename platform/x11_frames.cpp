@@ -1,5 +1,6 @@
 #include "x11_frames.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,6 +43,25 @@ std::optional<X11Frames::Frame> X11Frames::frame(xcb_window_t window)
     std::free(geometry);
     std::free(origin);
     return frame;
+}
+
+bool X11Frames::tellsFrameExtents()
+{
+    const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
+    const std::vector<std::uint32_t> supported =
+        cardinals(root, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
+    return extents != XCB_ATOM_NONE &&
+           std::find(supported.begin(), supported.end(), extents) != supported.end();
+}
+
+std::optional<cv::Size> X11Frames::frameRoom(xcb_window_t window)
+{
+    const std::vector<std::uint32_t> extents =
+        cardinals(window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+    if (extents.size() != 4)
+        return std::nullopt;
+    return cv::Size(static_cast<int>(extents[0] + extents[1]),
+                    static_cast<int>(extents[2] + extents[3]));
 }
 
 std::optional<cv::Point> X11Frames::workAreaOrigin()

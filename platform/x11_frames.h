@@ -32,6 +32,16 @@ public:
     // drew around it (_NET_FRAME_EXTENTS; none without a frame).
     std::optional<Frame> frame(xcb_window_t window);
 
+    // Whether the window manager says that it tells the extents of the
+    // frames it draws (_NET_SUPPORTED).
+    bool tellsFrameExtents();
+
+    // The room that the window manager's frame takes beside the window, the
+    // left and right extents together as the width and the top and bottom
+    // as the height, once the window manager has framed the window; none
+    // before, and none for a window manager that tells no frame extents.
+    std::optional<cv::Size> frameRoom(xcb_window_t window);
+
     // The top left of the work area that the window manager publishes
     // (_NET_WORKAREA), if it does.
     std::optional<cv::Point> workAreaOrigin();

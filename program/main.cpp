@@ -62,18 +62,17 @@ int main()
         return 1;
     }
 
-    planDisplay(srcImage.size(), planWindows(srcImage.size()));
-    openWindow(sourceWindowTitle);
-    showInWindow(sourceWindowTitle, srcImage);
-    loadPicture(srcImage);
-
-    openWindow(cannyWindowTitle);
-    openWindow(sobelWindowTitle);
+    for (const std::string& title :
+         {sourceWindowTitle, cannyWindowTitle, sobelWindowTitle, scharrWindowTitle})
+        openWindow(title);
     attachLevelTrackbar(levelTrackbarLabel, cannyWindowTitle, &cannyLevel,
                         cannyLevelMaximum, showCannyView);
     attachLevelTrackbar(levelTrackbarLabel, sobelWindowTitle, &sobelLevel,
                         sobelLevelMaximum, showSobelView);
+    planDisplay(srcImage.size(), planWindows(srcImage.size()));
 
+    showInWindow(sourceWindowTitle, srcImage);
+    loadPicture(srcImage);
     showCannyView(0, nullptr);
     showSobelView(0, nullptr);
     showScharrView();

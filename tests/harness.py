@@ -377,11 +377,13 @@ class XServer:
 
 
 class WindowManager:
-    """openbox on the X server `x`."""
+    """A window manager on the X server `x`: openbox, which cuts a long title
+    in its middle, or another `command`, such as icewm, which cuts it at its
+    end and frames windows otherwise."""
 
-    def __init__(self, x):
+    def __init__(self, x, command=("openbox",)):
         self.process = stopped_at_exit(subprocess.Popen(
-            ["openbox"], env=x.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            list(command), env=x.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
 
     def close(self):
         stop(self.process)
@@ -417,6 +419,44 @@ def found_at(capture, expected):
     _, _, (x, y), _ = cv2.minMaxLoc(scores)
     h, w = expected.shape[:2]
     return (x, y) if np.array_equal(capture[y:y + h, x:x + w], expected) else None
+
+
+def shown_picture_sizes(window, picture):
+    """The sizes that a window of size `window`, as wide as the picture it
+    shows, with nothing beside it and perhaps a line or two below it, may
+    show a picture of size `picture` at: its own, or that reduced, keeping
+    its aspect ratio to the pixel."""
+    (width, height), (picture_width, picture_height) = window, picture
+    if width == picture_width:
+        return [(width, picture_height)] if picture_height <= height else []
+    heights = range(picture_height * width // picture_width,
+                    picture_height * (width + 1) // picture_width + 1)
+    return [(width, h) for h in heights if 0 < h <= height]
+
+
+def read_text(image):
+    """The line of text in `image`, dark on light, as tesseract reads it,
+    without its whitespace, which it reads unreliably. Its words are set
+    apart first, and the line enlarged three times: in a small font it
+    reads a letter right before a digit ("B 7") as one more digit."""
+    gray = cv2.cvtColor(image, cv2.COLOR_BGR2GRAY)
+    background = int(np.median(gray))
+    inked = np.flatnonzero((gray < (int(gray.max()) + int(gray.min())) // 2).any(axis=0))
+    words = []  # column spans, split where 3 columns or more carry no ink
+    for column in inked:
+        if words and column - words[-1][1] < 3:
+            words[-1][1] = column + 1
+        else:
+            words.append([column, column + 1])
+    space = np.full((gray.shape[0], 8), background, np.uint8)
+    spaced = np.hstack([space] + [part for start, end in words
+                                  for part in (gray[:, start:end], space)])
+    spaced = cv2.copyMakeBorder(spaced, 6, 6, 0, 0, cv2.BORDER_CONSTANT, value=background)
+    enlarged = cv2.resize(spaced, None, fx=3, fy=3, interpolation=cv2.INTER_CUBIC)
+    read = subprocess.run(["tesseract", "stdin", "stdout", "--psm", "7"],
+                          input=cv2.imencode(".png", enlarged)[1].tobytes(),
+                          capture_output=True, timeout=60).stdout.decode()
+    return "".join(read.split())
 
 
 def shows_exactly(capture, expected):

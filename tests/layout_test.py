@@ -10,8 +10,9 @@ import unittest
 import cv2
 
 from harness import (CANNY_TITLE, EXAMPLES, SCHARR_TITLE, SOBEL_TITLE, SOURCE_TITLE, TITLES, UnderX,
-                     WindowManager, XServer, canny_view, have, photo_like_picture, picture_folder,
-                     scharr_view, shown_region, shows_exactly, sobel_view, whole_picture)
+                     WindowManager, XServer, canny_view, found_at, have, photo_like_picture,
+                     picture_folder, scharr_view, shown_picture_sizes, shown_region,
+                     shows_exactly, sobel_view, stop, wait_until, whole_picture)
 
 SCREEN = (1920, 1080)
 GRID = ((SOURCE_TITLE, CANNY_TITLE), (SOBEL_TITLE, SCHARR_TITLE))
@@ -27,6 +28,8 @@ def intersect(a, b):
                      "needs Xvfb, xdotool, openbox, x11-utils and ImageMagick")
 class Layout(UnderX, unittest.TestCase):
     slider_height = 30  # the most a slider's strip may take
+    readout_line = (10, 20)  # the least and the most height of the line below a picture
+    manager_command = ("openbox",)
     origin_slack = 0  # how far from the work area's corner the first frame may be
     gap_slack = 1  # the most room between a column or row and the one it follows
     screen_dpi = None  # the desktop's font resolution, Xft.dpi, where one is set
@@ -48,7 +51,7 @@ class Layout(UnderX, unittest.TestCase):
         if cls.screen_dpi:
             cls.x.tool("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set",
                        "RESOURCE_MANAGER", f"Xft.dpi:\t{cls.screen_dpi}\n")
-        cls.manager = WindowManager(cls.x)
+        cls.manager = WindowManager(cls.x, cls.manager_command)
 
     @classmethod
     def tearDownClass(cls):
@@ -61,6 +64,7 @@ class Layout(UnderX, unittest.TestCase):
                                    stderr=subprocess.PIPE)
         self.addCleanup(process.communicate)
         self.addCleanup(process.kill)
+        self.process = process
         windows = self.x.wait_for_windows(TITLES, timeout=60)
         # Placed once the window manager has framed them, and sized once the
         # last view has shown, when the Scharr window is as wide as the
@@ -102,13 +106,14 @@ class Layout(UnderX, unittest.TestCase):
 
     def check_window_sizes(self, windows, picture_size):
         width, height = picture_size
+        least, most = self.readout_line
         for title, window in windows.items():
             size = self.x.geometry(window)
             slider = self.slider_height if title in (CANNY_TITLE, SOBEL_TITLE) else 0
             with self.subTest(title):
                 self.assertLessEqual(abs(size["WIDTH"] - width), 2, size)
-                self.assertGreaterEqual(size["HEIGHT"], height - 2, size)
-                self.assertLessEqual(size["HEIGHT"], height + slider + 2, size)
+                self.assertGreaterEqual(size["HEIGHT"], height + least - 2, size)
+                self.assertLessEqual(size["HEIGHT"], height + most + slider + 2, size)
 
     def check_windows_alike(self, windows, slack):
         """The four windows as wide as one another, the picture's and the
@@ -143,6 +148,53 @@ class Layout(UnderX, unittest.TestCase):
                  SOBEL_TITLE: sobel_view(source, 1), SCHARR_TITLE: scharr_view(source)}
         self.check_scaled({title: self.x.capture(window) for title, window in windows.items()},
                           views, shown)
+
+
+    def work_area(self):
+        """(left, top, width, height) of the work area that the window
+        manager publishes, or the whole screen."""
+        said = self.x.tool("xprop", "-root", "_NET_WORKAREA").partition("=")[2]
+        return tuple(int(n) for n in said.split(",")[:4]) if said else (0, 0) + SCREEN
+
+    def test_the_windows_show_the_picture_as_large_as_four_fit_the_work_area(self):
+        """With the room that the frames, the slider and the readout line
+        really take: 1:1 where that fits, and otherwise the least reduction
+        that does, whichever side limits it."""
+        for picture in ((640, 480), (4000, 3000), (900, 2400), (3200, 240)):
+            with self.subTest(picture):
+                folder = picture_folder(photo_like_picture(*picture))
+                windows, frames = self.open_windows(folder)
+                self.check_grid(frames)
+                source = cv2.imread(os.path.join(folder, "1.jpg"), cv2.IMREAD_COLOR)
+                capture = self.x.capture(windows[SOURCE_TITLE])
+                shown = next((size for size in shown_picture_sizes(capture.shape[1::-1], picture)
+                              if found_at(capture, shown_region(
+                                  source, whole_picture(picture, size), size)) == (0, 0)), None)
+                self.assertIsNotNone(shown, "the picture's window does not show it whole")
+                beside = (max(frame[2] for frame in frames.values()) - shown[0],
+                          max(frame[3] for frame in frames.values()) - shown[1])
+                _, _, work_width, work_height = self.work_area()
+                room = (work_width // 2 - beside[0], work_height // 2 - beside[1])
+                self.assertLessEqual(shown[0], room[0], "too wide for two columns")
+                self.assertLessEqual(shown[1], room[1], "too tall for two rows")
+                if shown != picture:  # one more pixel of width would not fit
+                    wider = shown[0] + 1
+                    self.assertTrue(wider > room[0] or picture[1] * wider / picture[0] > room[1],
+                                    f"{shown} is reduced more than {room} needs")
+                if self.manager_command == ("openbox",) and picture == (640, 480):
+                    self.assertEqual(shown, picture, "four 1:1 windows fit a 1920x1080 screen")
+            stop(self.process)
+            self.assertTrue(wait_until(lambda: not any(self.x.window_named(title)
+                                                       for title in TITLES)),
+                            "the windows stayed after the program ended")
+
+
+@unittest.skipUnless(have("icewm"), "needs icewm")
+class IceWM(Layout):
+    """icewm, whose frames are wider and taller than openbox's, with a task
+    bar below the work area."""
+
+    manager_command = ("icewm",)
 
 
 class ScaledDesktop(Layout):

@@ -14,8 +14,8 @@ import numpy as np
 from harness import (CANNY_TITLE, EXAMPLES, LARGEST_ZOOM, SCHARR_TITLE, SOBEL_TITLE, SOURCE_TITLE,
                      TITLES, WHOLE_SCALES, ZOOM_PER_STEP, UnderX, WindowManager, XServer,
                      canny_edges, canny_view, found_at, have, panned, photo_like_picture,
-                     picture_folder, scharr_view, shown_region, sobel_view, wait_until,
-                     whole_picture, zoomed)
+                     picture_folder, read_text, scharr_view, shown_picture_sizes, shown_region,
+                     sobel_view, wait_until, whole_picture, zoomed)
 
 SCREEN = (1920, 1080)
 DOUBLE_CLICK_PAUSE = 0.8  # longer than a double click takes, on either system
@@ -38,11 +38,13 @@ class FourWindows(UnderX):
 
     canny_level = 1
     slider_takes_keys = True  # once a click has given it the keyboard
+    screen = SCREEN
+    manager_command = ("openbox",)
 
     @classmethod
     def setUpClass(cls):
-        cls.x = XServer(*SCREEN)
-        cls.manager = WindowManager(cls.x)
+        cls.x = XServer(*cls.screen)
+        cls.manager = WindowManager(cls.x, cls.manager_command)
         cls.folder = cls.picture_folder()
         cls.source = cv2.imread(os.path.join(cls.folder, "1.jpg"), cv2.IMREAD_COLOR)
         cls.picture = cls.source.shape[1::-1]
@@ -74,12 +76,16 @@ class FourWindows(UnderX):
         deadline = time.monotonic() + 120
         while True:
             captures = {title: self.x.capture(window) for title, window in self.windows.items()}
+            self.offsets = {}
             source = captures[SOURCE_TITLE]
-            # The picture's window holds the picture and nothing else.
-            self.size = source.shape[1::-1] if source is not None else (0, 0)
-            self.start = whole_picture(self.picture, self.size) if min(self.size) else None
-            self.offsets = {title: found_at(captures[title], self.expected(title, self.start))
-                            for title in TITLES} if self.start else {}
+            sizes = [] if source is None else shown_picture_sizes(source.shape[1::-1],
+                                                                  self.picture)
+            for self.size in sizes:
+                self.start = whole_picture(self.picture, self.size)
+                self.offsets = {title: found_at(captures[title], self.expected(title, self.start))
+                                for title in TITLES}
+                if all(self.offsets.values()):
+                    break
             if self.offsets and all(self.offsets.values()):
                 break
             self.assertLess(time.monotonic(), deadline, "the windows never showed their views: " +
@@ -154,6 +160,62 @@ class FourWindows(UnderX):
         self.region = self.start
         time.sleep(DOUBLE_CLICK_PAUSE)
 
+    # ---- The pointer: one picture pixel marked in every window and read in
+    # ---- each, computed here from the mapping and cv2's views.
+
+    def hover(self, title, at):
+        self.x.tool("xdotool", *self.pointer_at(title, at))
+
+    def pixel_under(self, at):
+        (ox, oy), scale = self.region
+        return (math.floor(ox + (at[0] + 0.5) / scale), math.floor(oy + (at[1] + 0.5) / scale))
+
+    def shown_pixels(self, pixel):
+        """(left, top, right, bottom) of the window pixels that show `pixel`."""
+        (ox, oy), scale = self.region
+        spans = []
+        for o, i, length in ((ox, pixel[0], self.size[0]), (oy, pixel[1], self.size[1])):
+            if scale >= 1:
+                showing = [u for u in range(-40, length + 40)
+                           if math.floor(o + (u + 0.5) / scale) == i]
+                spans.append((showing[0], showing[-1] + 1))
+            else:
+                u = math.floor((i + 0.5 - o) * scale)
+                spans.append((u, u + 1))
+        return spans[0][0], spans[1][0], spans[0][1], spans[1][1]
+
+    def expected_readout(self, title, pixel):
+        """What the window reads at `pixel`, in the region shown."""
+        (ox, oy), scale = self.region
+        i, j = pixel
+        edges = canny_edges(self.source, self.canny_level) if title == CANNY_TITLE else None
+
+        def bgr(value):
+            return "B {} G {} R {}".format(*(int(c) for c in value))
+
+        if scale >= 1:
+            value = bgr(self.views[title][j, i])
+            if edges is not None:
+                value = "edge " + value if edges[j, i] else "no edge"
+            zoom = short_number(scale) + ":1"
+        else:
+            left, top, _, _ = self.shown_pixels(pixel)
+            columns = [c for c in range(self.picture[0])
+                       if math.floor((c + 0.5 - ox) * scale) == left]
+            rows = [r for r in range(self.picture[1]) if math.floor((r + 0.5 - oy) * scale) == top]
+            covered = len(columns) * len(rows)
+            mean = bgr(self.expected(title, self.region)[top, left])
+            value = f"mean of {covered}: {mean}"
+            if edges is not None:
+                count = int(np.count_nonzero(
+                    edges[rows[0]:rows[-1] + 1, columns[0]:columns[-1] + 1]))
+                value = f"no edge in {covered}" if count == 0 else \
+                    f"{count} edge{'s' if count > 1 else ''} of {covered}, mean {mean}"
+            zoom = "1:" + short_number(1 / scale)
+        return f"{value}  at {i}, {j}  {zoom}"
+
+    def expected_caption(self, title, pixel):
+        return f"{title}  {self.expected_readout(title, pixel)}"
 
 
 @unittest.skipUnless(have("Xvfb", "xdotool", "openbox", "import"),
@@ -217,59 +279,6 @@ class Zoom(FourWindows, unittest.TestCase):
         return any(enlarged[y:y + h, x:x + w].shape == shown.shape and
                    (enlarged[y:y + h, x:x + w] == shown).all()
                    for x in (dx - 1, dx, dx + 1) for y in (dy - 1, dy, dy + 1) if x >= 0 <= y)
-
-    # ---- The pointer: one picture pixel marked in every window, read in
-    # ---- every caption, computed here from the mapping and cv2's views.
-
-    def hover(self, title, at):
-        self.x.tool("xdotool", *self.pointer_at(title, at))
-
-    def pixel_under(self, at):
-        (ox, oy), scale = self.region
-        return (math.floor(ox + (at[0] + 0.5) / scale), math.floor(oy + (at[1] + 0.5) / scale))
-
-    def shown_pixels(self, pixel):
-        """(left, top, right, bottom) of the window pixels that show `pixel`."""
-        (ox, oy), scale = self.region
-        spans = []
-        for o, i, length in ((ox, pixel[0], self.size[0]), (oy, pixel[1], self.size[1])):
-            if scale >= 1:
-                showing = [u for u in range(-40, length + 40)
-                           if math.floor(o + (u + 0.5) / scale) == i]
-                spans.append((showing[0], showing[-1] + 1))
-            else:
-                u = math.floor((i + 0.5 - o) * scale)
-                spans.append((u, u + 1))
-        return spans[0][0], spans[1][0], spans[0][1], spans[1][1]
-
-    def expected_caption(self, title, pixel):
-        (ox, oy), scale = self.region
-        i, j = pixel
-        edges = canny_edges(self.source, self.canny_level) if title == CANNY_TITLE else None
-
-        def bgr(value):
-            return "B {} G {} R {}".format(*(int(c) for c in value))
-
-        if scale >= 1:
-            value = bgr(self.views[title][j, i])
-            if edges is not None:
-                value = "edge " + value if edges[j, i] else "no edge"
-            zoom = short_number(scale) + ":1"
-        else:
-            left, top, _, _ = self.shown_pixels(pixel)
-            columns = [c for c in range(self.picture[0])
-                       if math.floor((c + 0.5 - ox) * scale) == left]
-            rows = [r for r in range(self.picture[1]) if math.floor((r + 0.5 - oy) * scale) == top]
-            covered = len(columns) * len(rows)
-            mean = bgr(self.expected(title, self.region)[top, left])
-            value = f"mean of {covered}: {mean}"
-            if edges is not None:
-                count = int(np.count_nonzero(
-                    edges[rows[0]:rows[-1] + 1, columns[0]:columns[-1] + 1]))
-                value = f"no edge in {covered}" if count == 0 else \
-                    f"{count} edge{'s' if count > 1 else ''} of {covered}, mean {mean}"
-            zoom = "1:" + short_number(1 / scale)
-        return f"{title}  {value}  at {i}, {j}  {zoom}"
 
     def expect_marks_and_captions(self, pixel, timeout=15):
         """Every window shows its view at the region but for the mark of
@@ -448,3 +457,56 @@ class BundledPicture(Zoom):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+@unittest.skipUnless(have("Xvfb", "xdotool", "openbox", "import", "tesseract"),
+                     "needs Xvfb, xdotool, openbox, ImageMagick and tesseract-ocr")
+class ReadoutLine(FourWindows, unittest.TestCase):
+    """The readout where a user reads it, on a laptop's screen: each window's
+    line below its picture, in a screenshot of the window read back by OCR,
+    under openbox, which cuts a long title in its middle, where the value
+    would be."""
+
+    screen = (1366, 768)
+
+    def read_lines(self):
+        """What each window's readout line reads, by OCR of its pixels."""
+        captures = {title: self.x.capture(window) for title, window in self.windows.items()}
+        # The picture's window holds its picture and the line alone.
+        line_height = captures[SOURCE_TITLE].shape[0] - self.offsets[SOURCE_TITLE][1] - \
+            self.size[1]
+        self.assertGreaterEqual(line_height, 10, "no readout line below the picture")
+        lines = {}
+        for title, capture in captures.items():
+            x, y = self.offsets[title]
+            lines[title] = read_text(capture[y + self.size[1]:y + self.size[1] + line_height,
+                                             x:x + self.size[0]])
+        return lines
+
+    def test_each_window_reads_its_value_below_its_picture(self):
+        at = (self.size[0] // 3 + 5, self.size[1] // 2 + 3)
+        eight_to_one = next(n for n in range(1, 40)
+                            if zoomed(self.start, self.picture, self.size, at, n)[1] == 8)
+        for name, steps in (("the whole picture", 0), ("8:1", eight_to_one)):
+            with self.subTest(name):
+                if steps:
+                    self.wheel(SOURCE_TITLE, at, steps)
+                self.hover(SOURCE_TITLE, at)
+                pixel = self.pixel_under(at)
+                expected = {title: "".join(self.expected_readout(title, pixel).split())
+                            for title in TITLES}
+                lines = {}
+
+                def read_as_expected():
+                    lines.update(self.read_lines())
+                    return lines == expected
+
+                wait_until(read_as_expected, timeout=20)
+                self.assertEqual(lines, expected, f"pixel {pixel} at {self.region}")
+
+
+@unittest.skipUnless(have("icewm"), "needs icewm")
+class ReadoutLineUnderIceWM(ReadoutLine):
+    """icewm frames windows otherwise and cuts a long title at its end."""
+
+    manager_command = ("icewm",)
