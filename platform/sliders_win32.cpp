@@ -4,7 +4,9 @@
 
 #include <commctrl.h>
 
+#include <cwchar>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -43,17 +45,34 @@ HFONT labelFont(HWND window)
     return font;
 }
 
-// Gives a slider label's new text its whole name in UTF-16, `wholeName`,
-// followed by the library's ": value".
+struct WholeLabel {
+    std::wstring name;
+    int maximum;
+};
+
+// The label's text for the library's "<name, cut short>: <position>".
+std::wstring wholeLabelText(const WholeLabel& label, const std::wstring& given)
+{
+    const std::size_t value = given.rfind(L": ");
+    if (value == std::wstring::npos)
+        return label.name;
+    const long position = std::wcstol(given.c_str() + value + 2, nullptr, 10);
+    const std::wstring maximum = std::to_wstring(label.maximum);
+    std::wstring shown = std::to_wstring(position);
+    if (shown.size() < maximum.size())
+        shown.insert(0, maximum.size() - shown.size(), L'0');
+    return label.name + L" (" + shown + L"/" + maximum + L")";
+}
+
+// Gives a slider label's new text its whole form in UTF-16, from the
+// WholeLabel `label`.
 LRESULT CALLBACK keepWholeLabel(HWND label, UINT message, WPARAM wParam, LPARAM lParam,
-                                UINT_PTR, DWORD_PTR wholeName)
+                                UINT_PTR, DWORD_PTR whole)
 {
     if (message != WM_SETTEXT || !lParam)
         return DefSubclassProc(label, message, wParam, lParam);
-    const std::wstring given = reinterpret_cast<const wchar_t*>(lParam);
-    const std::size_t value = given.rfind(L": ");
-    const std::wstring text = *reinterpret_cast<const std::wstring*>(wholeName) +
-                              (value == std::wstring::npos ? L"" : given.substr(value));
+    const std::wstring text = wholeLabelText(*reinterpret_cast<const WholeLabel*>(whole),
+                                             reinterpret_cast<const wchar_t*>(lParam));
     return DefSubclassProc(label, message, wParam, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
@@ -67,15 +86,14 @@ int dpiOf(HWND window)
     return dpi;
 }
 
-void keepWholeLabels(HWND window, const std::string& label)
+void keepWholeLabels(HWND window, const std::string& label, int maximum)
 {
     const UINT_PTR subclassId = 1;
     for (const HWND child : childrenOfClass(window, "Static")) {
-        // The label lives as long as the program, and so does its name; a
+        // The label lives as long as the program, and so does its text; a
         // second subclassing with the same procedure and id replaces the first.
-        const auto* wholeName = new std::wstring(toUtf16(label));
-        SetWindowSubclass(child, keepWholeLabel, subclassId,
-                          reinterpret_cast<DWORD_PTR>(wholeName));
+        const auto* whole = new WholeLabel{toUtf16(label), maximum};
+        SetWindowSubclass(child, keepWholeLabel, subclassId, reinterpret_cast<DWORD_PTR>(whole));
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont(child)), TRUE);
         wchar_t shown[256] = {};
         GetWindowTextW(child, shown, 256);

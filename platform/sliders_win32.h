@@ -12,11 +12,12 @@
 // Dots per inch where the window is; the screen's for no window.
 int dpiOf(HWND window);
 
-// Gives each slider label of the window its whole text, `label` followed by
-// the library's ": value", whenever the library sets it, in a font of the
-// GB2312 character set, which Windows resolves to one that has the label's
-// Chinese glyphs on any locale.
-void keepWholeLabels(HWND window, const std::string& label);
+// Gives each slider label of the window its whole text whenever the
+// library sets it: `label`, then the position and the slider's `maximum`
+// as the Qt windows show them, "参数值： (001/120)", the position with as
+// many digits as the maximum. In a font of the GB2312 character set, which
+// Windows resolves to one that has the label's Chinese glyphs on any locale.
+void keepWholeLabels(HWND window, const std::string& label, int maximum);
 
 // Fits the sliders of the window to its width, right of their labels.
 void fitSliders(HWND window);

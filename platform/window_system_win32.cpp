@@ -5,7 +5,8 @@
 //   they are given in the process's code page (UTF-8 under the manifest, GBK
 //   on an older Chinese Windows), and each window's title is given again in
 //   UTF-16, right on any code page;
-// - its sliders' labels and widths, mended in sliders_win32.h;
+// - its sliders' labels and widths, mended in sliders_win32.h, where the
+//   label also reads as the Qt windows' does;
 // - its window class has no icon, so each window is given the program's;
 // - a slider bound to a level cell logs a deprecation warning, so the log is
 //   muted while it is attached;
@@ -425,7 +426,7 @@ void createSlider(const std::string& label, const std::string& title, int* level
                            onMove, userData);
     });
     if (const HWND window = openedWindow(title))
-        keepWholeLabels(window, label);
+        keepWholeLabels(window, label, maximum);
 }
 
 void attachMouse(const std::string& title, cv::MouseCallback onMouse, void (*onLeave)(),

@@ -168,7 +168,8 @@ class Desktop(unittest.TestCase):
     def test_the_slider_labels_read_back_whole_in_utf16_on_every_locale(self):
         for locale, labels in self.labels.items():
             with self.subTest(locale):
-                self.assertEqual([text for text, _ in labels], [LABEL + ": 1\n"] * 2)
+                self.assertEqual(sorted(text for text, _ in labels),
+                                 [LABEL + " (001/120)", LABEL + " (1/3)"])
 
     def test_the_labels_are_drawn_alike_on_every_locale_with_their_glyphs(self):
         """A font without the glyphs draws boxes under en_US only, so the two
