@@ -76,7 +76,57 @@ LRESULT CALLBACK keepWholeLabel(HWND label, UINT message, WPARAM wParam, LPARAM 
     return DefSubclassProc(label, message, wParam, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+// The levels that Page Up and Page Down and a click in the groove move.
+const int pageLevels = 5;
+
+// Gives the slider back the keyboard that the library's procedure of the
+// bar it lies on hands to the picture after each of its moves.
+LRESULT CALLBACK keepSliderKeyboard(HWND bar, UINT message, WPARAM wParam, LPARAM lParam,
+                                    UINT_PTR, DWORD_PTR)
+{
+    if (message != WM_HSCROLL || !lParam)
+        return DefSubclassProc(bar, message, wParam, lParam);
+    const auto slider = reinterpret_cast<HWND>(lParam);
+    const bool hadKeyboard = GetFocus() == slider;
+    const LRESULT result = DefSubclassProc(bar, message, wParam, lParam);
+    if (hadKeyboard && IsWindow(slider))
+        SetFocus(slider);
+    return result;
+}
+
+// Windows' horizontal slider lowers its level on Up and Page Down, and
+// raises it on Down and Page Up: the keys are swapped, as on Linux.
+LRESULT CALLBACK raiseOnUp(HWND slider, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                           DWORD_PTR)
+{
+    if (message == WM_KEYDOWN || message == WM_KEYUP) {
+        static const std::map<WPARAM, WPARAM> swapped = {
+            {VK_UP, VK_DOWN}, {VK_DOWN, VK_UP}, {VK_PRIOR, VK_NEXT}, {VK_NEXT, VK_PRIOR}};
+        const auto key = swapped.find(wParam);
+        if (key != swapped.end())
+            wParam = key->second;
+    }
+    return DefSubclassProc(slider, message, wParam, lParam);
+}
+
 }  // namespace
+
+bool isSlider(HWND window)
+{
+    char name[32] = {};
+    GetClassNameA(window, name, sizeof name);
+    return lstrcmpiA(name, TRACKBAR_CLASSA) == 0;
+}
+
+void moveSlidersByKeyboard(HWND window)
+{
+    const UINT_PTR subclassId = 2;
+    for (const HWND slider : childrenOfClass(window, TRACKBAR_CLASSA)) {
+        SendMessageW(slider, TBM_SETPAGESIZE, 0, pageLevels);
+        SetWindowSubclass(slider, raiseOnUp, subclassId, 0);
+        SetWindowSubclass(GetParent(slider), keepSliderKeyboard, subclassId, 0);
+    }
+}
 
 int dpiOf(HWND window)
 {

@@ -1,8 +1,9 @@
 // The window library's Win32 sliders, mended: it shortens a slider's label
 // to a few bytes, cutting a UTF-8 character, and sets that again on every
 // move, in a stock font that may lack Chinese glyphs (a western Windows has
-// none in it); and a slider keeps the width of its window before the
-// window's first picture, so it can reach past the window's edge.
+// none in it); a slider keeps the width of its window before the window's
+// first picture, so it can reach past the window's edge; and after every
+// move it gives the keyboard to the picture, so no key moves a slider.
 #pragma once
 
 #include <windows.h>
@@ -21,3 +22,12 @@ void keepWholeLabels(HWND window, const std::string& label, int maximum);
 
 // Fits the sliders of the window to its width, right of their labels.
 void fitSliders(HWND window);
+
+// Lets each slider of the window keep the keyboard once a click has given
+// it, and has its keys move it as the Linux build's sliders move: the
+// arrows a level, Page Up and Page Down five (as a click in the groove
+// does), Home and End to the ends; Right, Up and Page Up raise the level.
+void moveSlidersByKeyboard(HWND window);
+
+// Whether `window` is one of the library's sliders.
+bool isSlider(HWND window);

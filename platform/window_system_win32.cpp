@@ -21,6 +21,8 @@
 // - its windows open where they were last closed, over one another;
 // - its key wait opens a dialog to save the window's image on Ctrl+S, which
 //   the Qt build has not, so that key press is taken from its messages;
+// - its key wait takes no character typed while a slider has the keyboard,
+//   and the wheel then turns the slider, so both go to the picture;
 // - it gives no move where the pointer comes back to where it left a
 //   picture, nor to a window raised under it (under wine), so once the
 //   pointer has left, the layer looks for it ten times a second;
@@ -138,14 +140,30 @@ void keepAtExit(HWND window)
         window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ignoreCloseAtExit)));
 }
 
-// Empties a Ctrl+S key press that the key wait fetches, before the wait
-// looks at it.
-LRESULT CALLBACK dropSaveKey(int code, WPARAM removing, LPARAM fetched)
+HWND pictureOfWindow(HWND window);
+bool isPicture(HWND window);
+
+// Before the key wait looks at a message that it fetches: empties a Ctrl+S
+// key press; hands a character typed while a slider has the keyboard to
+// the picture of the slider's window; and hands the wheel to the picture
+// under the cursor when a slider has the keyboard.
+LRESULT CALLBACK routeInput(int code, WPARAM removing, LPARAM fetched)
 {
     auto& message = *reinterpret_cast<MSG*>(fetched);
-    if (code == HC_ACTION && message.message == WM_KEYDOWN && message.wParam == 'S' &&
-        GetKeyState(VK_CONTROL) < 0)
-        message.message = WM_NULL;
+    if (code == HC_ACTION) {
+        if (message.message == WM_KEYDOWN && message.wParam == 'S' &&
+            GetKeyState(VK_CONTROL) < 0) {
+            message.message = WM_NULL;
+        } else if (message.message == WM_CHAR && isSlider(message.hwnd)) {
+            if (const HWND picture = pictureOfWindow(GetAncestor(message.hwnd, GA_ROOT)))
+                message.hwnd = picture;
+        } else if (message.message == WM_MOUSEWHEEL && isSlider(message.hwnd)) {
+            const POINT cursor{static_cast<short>(LOWORD(message.lParam)),
+                               static_cast<short>(HIWORD(message.lParam))};
+            if (const HWND under = WindowFromPoint(cursor); isPicture(under))
+                message.hwnd = under;
+        }
+    }
     return CallNextHookEx(nullptr, code, removing, fetched);
 }
 
@@ -311,6 +329,20 @@ HWND openedWindow(const std::string& title)
     return opened == openedWindows.end() ? nullptr : opened->second;
 }
 
+HWND pictureOfWindow(HWND window)
+{
+    const auto title = titles.find(window);
+    return title == titles.end() ? nullptr : pictures[title->second].window;
+}
+
+bool isPicture(HWND window)
+{
+    for (const auto& [title, picture] : pictures)
+        if (picture.window == window)
+            return true;
+    return false;
+}
+
 // A double-byte code page's lead byte that the library's key wait gave,
 // whose second byte comes next.
 int pendingLeadByte = -1;
@@ -345,10 +377,10 @@ void makeWindow(const std::string& title)
     keepAtExit(window);
     pictures[title].window = picture;
     SetWindowSubclass(picture, paintPicture, 2, reinterpret_cast<DWORD_PTR>(&pictures[title]));
-    static bool saveKeyHooked = false;  // once, on the thread that waits for keys
-    if (!saveKeyHooked)
-        saveKeyHooked =
-            SetWindowsHookExW(WH_GETMESSAGE, dropSaveKey, nullptr, GetCurrentThreadId()) != nullptr;
+    static bool inputRouted = false;  // once, on the thread that waits for keys
+    if (!inputRouted)
+        inputRouted =
+            SetWindowsHookExW(WH_GETMESSAGE, routeInput, nullptr, GetCurrentThreadId()) != nullptr;
     // Straight to the default procedure, which keeps the title in UTF-16:
     // the library's own procedure would take it through the ANSI code page.
     const std::wstring wideTitle = toUtf16(title);
@@ -425,8 +457,10 @@ void createSlider(const std::string& label, const std::string& title, int* level
         cv::createTrackbar(toProcessCodePage(label), windowHandle(title), level, maximum,
                            onMove, userData);
     });
-    if (const HWND window = openedWindow(title))
+    if (const HWND window = openedWindow(title)) {
         keepWholeLabels(window, label, maximum);
+        moveSlidersByKeyboard(window);
+    }
 }
 
 void attachMouse(const std::string& title, cv::MouseCallback onMouse, void (*onLeave)(),

@@ -399,14 +399,31 @@ class UnderX:
     def environment(self):
         return self.x.env()
 
+    @staticmethod
+    def window_owner(process):
+        """The process whose windows are the program's: the last program's
+        may still be there as the next one starts."""
+        return process.pid
+
     def focus(self, window):
         self.x.tool("xdotool", "windowfocus", "--sync", window)
 
-    def move_slider(self, title, key):
-        """Moves the slider of the window `title` in `self.windows` to an end:
-        focuses it with a click on its groove, then presses `key`, End or Home."""
+    def give_slider_the_keyboard(self, title):
+        """Clicks in the groove of the slider of the window `title` in
+        `self.windows`, right of its handle: a page up, and the keyboard."""
         self.x.click_slider(self.windows[title])
-        self.x.tool("xdotool", "key", "--window", self.windows[title], key)
+
+    def press_keys(self, title, *keys, delay=50):
+        """Presses `keys` (xdotool's names) in the window `title`, one each
+        `delay` milliseconds."""
+        self.x.tool("xdotool", "key", "--window", self.windows[title], "--delay", str(delay),
+                    *keys)
+
+    def move_slider(self, title, key):
+        """Moves the slider of the window `title` to an end: gives it the
+        keyboard, then presses `key`, End or Home."""
+        self.give_slider_the_keyboard(title)
+        self.press_keys(title, key)
 
 
 def found_at(capture, expected):

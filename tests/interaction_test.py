@@ -1,16 +1,22 @@
 """A demanding user under a window manager: input faster than the views
 render, windows closed or resized by hand, the slider's label clicked, a
-wheel turned mid-drag, q typed before the windows are up. Every window must
+wheel turned mid-drag, q typed before the windows are up, starts and ends
+one after another on a busy machine. Every window must
 end up showing exactly what the test's own reduction of cv2's views gives,
 and q must still end the program with status 0."""
 
+import os
 import subprocess
+import sys
 import time
 import unittest
 
-from harness import (CANNY_TITLE, PROGRAM, SCHARR_TITLE, SOBEL_TITLE, SOURCE_TITLE, WindowManager,
-                     XServer, canny_view, have, panned, photo_like_picture, picture_folder,
-                     wait_until, zoomed)
+import cv2
+
+from harness import (CANNY_TITLE, PROGRAM, SCHARR_TITLE, SOBEL_TITLE, SOURCE_TITLE, TITLES, UnderX,
+                     WindowManager, XServer, canny_view, found_at, have, panned,
+                     photo_like_picture, picture_folder, scharr_view, shown_picture_sizes,
+                     shown_region, sobel_view, stop, wait_until, whole_picture, zoomed)
 from zoom_test import DOUBLE_CLICK_PAUSE, FourWindows
 
 needs_x = unittest.skipUnless(have("Xvfb", "xdotool", "openbox", "wmctrl", "import"),
@@ -151,22 +157,75 @@ class LargePicture(QuitsCleanly, FourWindows, unittest.TestCase):
         return picture_folder(photo_like_picture(6000, 4000))
 
     def test_slider_moves_faster_than_renders_end_at_the_last_level_exactly(self):
-        window = self.windows[CANNY_TITLE]
-        if self.slider_takes_keys:
-            self.x.click_slider(window)  # which gives it the keyboard
-            self.x.tool("xdotool", "key", "--window", window, "Home")
-            self.x.tool("xdotool", "key", "--window", window, "--repeat", "60", "--delay", "15",
-                        "Right")
-            level = 60
-        else:  # clicks in the channel beyond the thumb, a page each, far more than its length
-            self.x.tool("xdotool", "mousemove", "--window", window,
-                        str(self.x.geometry(window)["WIDTH"] + self.channel_ends["End"]),
-                        str(self.channel_height), "click", "--repeat", "40", "--delay", "40", "1")
-            self.x.pointer_away()
-            level = 120
-        self.views = dict(self.views, **{CANNY_TITLE: canny_view(self.source, level)})
+        self.give_slider_the_keyboard(CANNY_TITLE)
+        self.press_keys(CANNY_TITLE, "Home")
+        self.press_keys(CANNY_TITLE, *["Right"] * 60, delay=15)
+        self.views = dict(self.views, **{CANNY_TITLE: canny_view(self.source, 60)})
         self.expect_windows(self.region, timeout=60)
         self.type_q_and_expect_the_end(CANNY_TITLE)
+
+
+@needs_x
+class RepeatedStarts(UnderX, unittest.TestCase):
+    """The program started again and again beside a load on two cores, as on
+    a busy laptop: each time every window reaches its planned size with its
+    view, and q ends the program with status 0."""
+
+    starts = 20
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = XServer(1920, 1080)
+        cls.manager = WindowManager(cls.x)
+        cls.folder = picture_folder(photo_like_picture(640, 480))
+        source = cv2.imread(os.path.join(cls.folder, "1.jpg"), cv2.IMREAD_COLOR)
+        cls.picture = source.shape[1::-1]
+        cls.views = {SOURCE_TITLE: source, CANNY_TITLE: canny_view(source, 1),
+                     SOBEL_TITLE: sobel_view(source, 1), SCHARR_TITLE: scharr_view(source)}
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.manager.close()
+        cls.x.close()
+
+    def shown_whole(self, windows):
+        """Whether all four windows show their whole views at one size, that
+        of the picture's window."""
+        captures = {title: self.x.capture(window) for title, window in windows.items()}
+        if captures[SOURCE_TITLE] is None:
+            return False
+        for size in shown_picture_sizes(captures[SOURCE_TITLE].shape[1::-1], self.picture):
+            region = whole_picture(self.picture, size)
+            if all(found_at(captures[title], shown_region(view, region, size,
+                                                          edges=title == CANNY_TITLE))
+                   for title, view in self.views.items()):
+                return True
+        return False
+
+    def test_every_start_reaches_the_planned_windows_and_every_q_ends_with_status_0(self):
+        for _ in range(2):
+            load = subprocess.Popen([sys.executable, "-c", "while True: pass"])
+            self.addCleanup(stop, load)
+        for start in range(self.starts):
+            with self.subTest(start=start):
+                process = subprocess.Popen(self.command, cwd=self.folder,
+                                           env=self.environment(), stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                try:
+                    windows = self.x.wait_for_windows(TITLES, timeout=60,
+                                                      pid=self.window_owner(process))
+                    self.assertTrue(wait_until(lambda: self.shown_whole(windows), 60),
+                                    "a window without its planned size or its view: " +
+                                    str({title: self.x.geometry(window)
+                                         for title, window in windows.items()}))
+                    self.focus(windows[SOURCE_TITLE])
+                    self.x.tool("xdotool", "key", "q")
+                    self.assertEqual(process.wait(60), 0, process.stderr.read().decode())
+                finally:
+                    stop(process)
+                    process.communicate()
+                self.assertTrue(wait_until(lambda: not any(map(self.x.window_named, TITLES))),
+                                "the windows stayed after the end")
 
 
 @needs_x

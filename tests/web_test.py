@@ -28,7 +28,6 @@ class OnThePage:
     canvas, which shows its picture at its top left."""
 
     isolated = False
-    slider_takes_keys = True
 
     @classmethod
     def setUpClass(cls):

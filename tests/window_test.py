@@ -78,6 +78,21 @@ class Windows(UnderX, unittest.TestCase):
                 shown[title] = picture
                 self.expect_pictures(shown)
 
+    def test_a_slider_moves_by_its_keys_once_a_click_in_its_groove_gave_it_the_keyboard(self):
+        """A click right of the handle is a page up; then each key moves it,
+        the level shown in the Canny view."""
+        self.start()
+        self.expect_pictures({CANNY_TITLE: canny_view(self.source, 1)})
+        self.give_slider_the_keyboard(CANNY_TITLE)
+        self.x.pointer_away()
+        for keys, moved in ((None, 1 + 5), (["End"], 120), (["Left"] * 3, 117), (["Next"], 112),
+                            (["Up", "Up"], 114), (["Down"], 113), (["Home"], 0),
+                            (["Prior"] * 8, 40), (["Right"], 41)):
+            with self.subTest(keys=keys, level=moved):
+                if keys:
+                    self.press_keys(CANNY_TITLE, *keys)
+                self.expect_pictures({CANNY_TITLE: canny_view(self.source, moved)})
+
     def test_every_window_carries_the_programs_icon(self):
         self.start()
         for title, window in self.windows.items():

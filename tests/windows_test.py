@@ -32,12 +32,10 @@ class Texts(unittest.TestCase):
 
 
 class UnderWine:
-    """What differs for the Windows build: how it is started, and that a
-    click gives a window the keyboard."""
+    """What differs for the Windows build: how it is started, that a click
+    gives a window the keyboard, and where its sliders are."""
 
     command = [wine.WINE, wine.PROGRAM]
-    # The library gives the keyboard back to the picture after every slider move.
-    slider_takes_keys = False
 
     def environment(self):
         return wine.environment(self.x)
@@ -56,26 +54,29 @@ class UnderWine:
         self.x.tool("xdotool", "windowfocus", "--sync", window)
         self.x.pointer_away()
 
-    # The slider channel's ends in the strip above the picture, as measured.
-    channel_ends = {"Home": 145, "End": -15}
-    channel_height = 12
+    # Where the slider's channel ends, right of its label in the strip above
+    # the picture, as measured: from the window's right edge, and down.
+    channel_end = (-15, 12)
+
+    def give_slider_the_keyboard(self, title):
+        """The window gets the X focus first: without a window manager a
+        click does not give it."""
+        window = self.windows[title]
+        self.x.tool("xdotool", "windowfocus", "--sync", window)
+        self.x.tool("xdotool", "mousemove", "--window", window,
+                    str(self.x.geometry(window)["WIDTH"] + self.channel_end[0]),
+                    str(self.channel_end[1]), "click", "1")
+
+    def press_keys(self, title, *keys, delay=50):
+        """Presses `keys` where the keyboard is: the click gave it to the
+        slider's window."""
+        self.x.tool("xdotool", "key", "--delay", str(delay), *keys)
 
     @classmethod
     def tearDownClass(cls):
         wine.wait_for_wineserver(wine.environment(cls.x))
         super().tearDownClass()
 
-    def move_slider(self, title, key):
-        """Moves the window's slider to an end by clicks in its channel beyond
-        the thumb, a page each: the library gives the keyboard back to the
-        picture after every slider move, so the slider takes no keys."""
-        window = self.windows[title]
-        end = self.channel_ends[key]
-        left = end if end > 0 else self.x.geometry(window)["WIDTH"] + end
-        for _ in range(6):
-            self.x.tool("xdotool", "mousemove", "--window", window, str(left),
-                        str(self.channel_height), "click", "1")
-            time.sleep(0.6)  # not a double click, which the slider ignores
 
 
 class Windows(UnderWine, window_test.Windows):
@@ -120,6 +121,10 @@ class LargePicture(UnderWine, interaction_test.LargePicture):
 
 class StartUp(UnderWine, interaction_test.StartUp):
     pass
+
+
+class RepeatedStarts(UnderWine, interaction_test.RepeatedStarts):
+    starts = 10  # a start under wine takes several times a Linux one
 
 
 if __name__ == "__main__":

@@ -37,7 +37,6 @@ class FourWindows(UnderX):
     the region that the test's own mouse moves give."""
 
     canny_level = 1
-    slider_takes_keys = True  # once a click has given it the keyboard
     screen = SCREEN
     manager_command = ("openbox",)
 
@@ -96,12 +95,6 @@ class FourWindows(UnderX):
             time.sleep(0.5)
         self.region = self.start
         time.sleep(DOUBLE_CLICK_PAUSE)
-
-    @staticmethod
-    def window_owner(process):
-        """The process whose windows are the program's: the last program's
-        may still be there as the next one starts."""
-        return process.pid
 
     def expected(self, title, region, size=None):
         """What the window shows of its view at `region`, at its size or `size`."""
@@ -374,17 +367,14 @@ class Zoom(FourWindows, unittest.TestCase):
         self.x.pointer_away()
 
     def test_a_slider_move_while_the_pointer_is_over_a_window_updates_its_caption(self):
-        if not self.slider_takes_keys:
-            self.skipTest("this slider takes no keys: a mouse on it is off the pictures")
         at = (self.size[0] // 2, self.size[1] // 2)
         self.wheel(SOURCE_TITLE, at, 3)
-        sobel = self.windows[SOBEL_TITLE]
-        self.x.click_slider(sobel)  # which gives it the keyboard
-        self.x.tool("xdotool", "key", "--window", sobel, "Home")
+        self.give_slider_the_keyboard(SOBEL_TITLE)
+        self.press_keys(SOBEL_TITLE, "Home")
         self.hover(SOURCE_TITLE, at)
         for key, level in (("Home", 0), ("End", 3)):
             with self.subTest(key):
-                self.x.tool("xdotool", "key", "--window", sobel, key)
+                self.press_keys(SOBEL_TITLE, key)
                 self.views = dict(self.views, **{SOBEL_TITLE: sobel_view(self.source, level)})
                 self.expect_marks_and_captions(self.pixel_under(at))
 
