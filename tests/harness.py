@@ -451,11 +451,14 @@ def shown_picture_sizes(window, picture):
     return [(width, h) for h in heights if 0 < h <= height]
 
 
-def read_text(image):
-    """The line of text in `image`, dark on light, as tesseract reads it,
-    without its whitespace, which it reads unreliably. Its words are set
-    apart first, and the line enlarged three times: in a small font it
-    reads a letter right before a digit ("B 7") as one more digit."""
+def read_text(image, alphabet):
+    """The readings of the line of text in `image`, dark on light, by
+    tesseract, without their whitespace, which it reads unreliably. Its
+    words are set apart first (in a small font it reads a letter right
+    before a digit, "B 7", as one more digit), and the line is read at
+    three enlargements, each of which misreads some other character now
+    and then: a line whose text is not there gives none of them. Only the
+    characters that `alphabet` holds are read."""
     gray = cv2.cvtColor(image, cv2.COLOR_BGR2GRAY)
     background = int(np.median(gray))
     inked = np.flatnonzero((gray < (int(gray.max()) + int(gray.min())) // 2).any(axis=0))
@@ -469,11 +472,15 @@ def read_text(image):
     spaced = np.hstack([space] + [part for start, end in words
                                   for part in (gray[:, start:end], space)])
     spaced = cv2.copyMakeBorder(spaced, 6, 6, 0, 0, cv2.BORDER_CONSTANT, value=background)
-    enlarged = cv2.resize(spaced, None, fx=3, fy=3, interpolation=cv2.INTER_CUBIC)
-    read = subprocess.run(["tesseract", "stdin", "stdout", "--psm", "7"],
-                          input=cv2.imencode(".png", enlarged)[1].tobytes(),
-                          capture_output=True, timeout=60).stdout.decode()
-    return "".join(read.split())
+    readings = set()
+    for scale in (3, 4, 5):
+        enlarged = cv2.resize(spaced, None, fx=scale, fy=scale, interpolation=cv2.INTER_CUBIC)
+        read = subprocess.run(["tesseract", "stdin", "stdout", "--psm", "7", "-c",
+                               "tessedit_char_whitelist=" + alphabet],
+                              input=cv2.imencode(".png", enlarged)[1].tobytes(),
+                              capture_output=True, timeout=60).stdout.decode()
+        readings.add("".join(read.split()))
+    return readings
 
 
 def shows_exactly(capture, expected):
