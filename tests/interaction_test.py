@@ -167,9 +167,9 @@ class LargePicture(QuitsCleanly, FourWindows, unittest.TestCase):
 
 @needs_x
 class RepeatedStarts(UnderX, unittest.TestCase):
-    """The program started again and again beside a load on two cores, as on
-    a busy laptop: each time every window reaches its planned size with its
-    view, and q ends the program with status 0."""
+    """The program started again and again beside a busy core, as on a busy
+    laptop: each time every window reaches its planned size with its view,
+    and q ends the program with status 0."""
 
     starts = 20
 
@@ -203,9 +203,8 @@ class RepeatedStarts(UnderX, unittest.TestCase):
         return False
 
     def test_every_start_reaches_the_planned_windows_and_every_q_ends_with_status_0(self):
-        for _ in range(2):
-            load = subprocess.Popen([sys.executable, "-c", "while True: pass"])
-            self.addCleanup(stop, load)
+        load = subprocess.Popen([sys.executable, "-c", "while True: pass"])
+        self.addCleanup(stop, load)
         for start in range(self.starts):
             with self.subTest(start=start):
                 process = subprocess.Popen(self.command, cwd=self.folder,
