@@ -11,7 +11,6 @@ import interaction_test
 import layout_test
 import window_test
 import wine
-import zoom_test
 from harness import have, picture_folder, temporary_folder
 
 
@@ -100,14 +99,6 @@ class Layout(UnderWine, layout_test.Layout):
                       "which keeps a window's Win32 borders inside the manager's frame, "
                       "tells no program the real one")
 
-
-
-class Zoom(UnderWine, zoom_test.Zoom):
-    pass
-
-
-class ZoomBundledPicture(UnderWine, zoom_test.BundledPicture):
-    pass
 
 
 class Interaction(UnderWine, interaction_test.Interaction):

@@ -4,9 +4,14 @@ standard output there.
 
     wine.py                  makes the prefix named by WINEPREFIX, once
     wine.py PROGRAM [ARGS]   and runs a Windows console program in it
+
+Where WINEPREFIX_MODEL names a made prefix, WINEPREFIX is made as a copy of
+it: tests that each have a prefix of their own, and so a wine server of
+their own, can run side by side.
 """
 
 import os
+import shutil
 import subprocess
 import sys
 
@@ -15,6 +20,7 @@ from harness import BANNER, LOAD_FAILURE
 WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver"
 PREFIX = os.environ.get("WINEPREFIX", "")
+MODEL = os.environ.get("WINEPREFIX_MODEL", "")
 PROGRAM = os.environ.get("EDGESCOPE_EXE", "")
 
 
@@ -41,6 +47,8 @@ def locales(name):
 
 def environment(x=None):
     """A Chinese Windows user's environment, on the X server `x` if given."""
+    if MODEL:
+        copy_model()
     env = x.env() if x else {key: value for key, value in os.environ.items()
                              if key != "DISPLAY"}
     env.update(WINEPREFIX=PREFIX, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
@@ -53,8 +61,17 @@ def wait_for_wineserver(env):
     subprocess.run([WINESERVER, "-w"], env=env, timeout=60)
 
 
+def copy_model():
+    if not os.path.isfile(os.path.join(PREFIX, "system.reg")):
+        copy = PREFIX + ".part"
+        shutil.rmtree(copy, ignore_errors=True)
+        shutil.copytree(MODEL, copy, symlinks=True)
+        os.replace(copy, PREFIX)
+
 
 def make_prefix():
+    if MODEL:
+        copy_model()
     if os.path.isfile(os.path.join(PREFIX, "system.reg")):
         return
     env = environment()
