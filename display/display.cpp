@@ -40,7 +40,7 @@ cv::Size plannedWindowSize;
 struct PictureState {
     cv::Size pictureSize;
     cv::Size windowSize;                   // planned, or the picture's
-    ShownRegion startRegion{{0, 0}, 1};    // the whole picture
+    ShownRegion startRegion{{0, 0}, 1};    // the whole picture at the planned size
     ShownRegion region{{0, 0}, 1};         // as drawn
     std::optional<cv::Point> pointed;      // the picture pixel under the pointer, as drawn
     // What the mouse has asked for since the windows were last drawn: drawn
@@ -209,7 +209,7 @@ void onDisplayMouse(int event, int x, int y, int flags, void* inWindow)
         break;
     case cv::EVENT_LBUTTONDBLCLK:
         state.dragging = false;
-        next = state.startRegion;
+        next = wholePicture(state.pictureSize, size);
         break;
     default:
         break;

@@ -16,12 +16,12 @@ void planDisplay(cv::Size pictureSize, cv::Size windowSize);
 // What the mouse does in any window, as the window library reports it:
 // the wheel zooms about the point under the cursor, a drag with the left
 // button pans (a wheel step during it zooms, and the drag goes on from
-// there), a double click shows the whole picture again. While the pointer
-// is over a window's picture, every window marks the picture pixel under it
-// and its readout gives that window's value there (pointer.h), until the
-// pointer leaves. The region is kept on the picture at the size of the
-// window `inWindow` (as attachMouse gave it), or at the planned size for
-// none. Nothing is drawn until settleDisplay().
+// there), a double click fits the whole picture to that window. While the
+// pointer is over a window's picture, every window marks the picture pixel
+// under it and its readout gives that window's value there (pointer.h),
+// until the pointer leaves. The region is kept on the picture at the size
+// of the window `inWindow` (as attachMouse gave it), or at the planned size
+// for none. Nothing is drawn until settleDisplay().
 void onDisplayMouse(int event, int x, int y, int flags, void* inWindow);
 
 // The pointer has left a window: at settleDisplay() the marks go, and so do
