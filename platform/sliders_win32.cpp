@@ -139,7 +139,8 @@ int dpiOf(HWND window)
 void keepWholeLabels(HWND window, const std::string& label, int maximum)
 {
     const UINT_PTR subclassId = 1;
-    for (const HWND child : childrenOfClass(window, "Static")) {
+    const HWND strip = FindWindowExA(window, nullptr, TOOLBARCLASSNAMEA, nullptr);
+    for (const HWND child : strip ? childrenOfClass(strip, "Static") : std::vector<HWND>()) {
         // The label lives as long as the program, and so does its text; a
         // second subclassing with the same procedure and id replaces the first.
         const auto* whole = new WholeLabel{toUtf16(label), maximum};

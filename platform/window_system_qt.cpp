@@ -13,8 +13,9 @@
 //   event comes;
 // - a closed window is shown again by the next image shown in it, so the
 //   shared layer is told that the user closed it;
-// - a window that the window manager resizes stretches its image, so the
-//   layer reports the size that the window system gave;
+// - its windows keep the size of their image, so the layer sizes them to it
+//   and the user may resize and maximise them; a resized window would
+//   stretch its image, so the layer reports the size that it was given;
 // - a click on a slider's value label, or Space once Tab has given the
 //   label the keyboard, opens a modal dialog that stops the key wait, so
 //   the label is made a plain text;
@@ -103,17 +104,36 @@ protected:
 
 TypedKeyRecorder typedKeyRecorder;
 
-// The titles of the windows that have had the size that the library's
-// layout asks for, and of those that the window system has then given
+// The library would keep each of its windows at its image's size. Before
+// the window system first shows one, it is made one that the user may give
+// any size that holds its slider and readout line, and maximise, so that
+// the window manager frames it as such from the start.
+class ResizableWindows : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->inherits("CvWindow")) {
+            auto* window = static_cast<QWidget*>(watched);
+            if (QLayout* layout = window->layout())
+                layout->setSizeConstraint(QLayout::SetMinimumSize);
+            window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+ResizableWindows resizableWindows;
+
+// The titles of the windows that have had the size that their layout asks
+// for, and of those that the window system or the user has then given
 // another.
 std::set<std::string> laidOutWindows;
 std::set<std::string> resizedWindows;
 
 // Tells the shared layer, under its title, of a window's closing by the
-// user, and notes its resizing by the window system. Only a size from the
-// window system that differs from the layout's counts, once the window has
-// had the layout's: before, while the library lays the window out for its
-// first image, the window passes through other sizes.
+// user, and notes its resizing. Only a size that differs from the layout's
+// counts, once the window has had the layout's: before, while the window is
+// laid out for its first image, it passes through other sizes.
 class WindowSystemRecorder : public QObject {
 public:
     std::map<QObject*, std::string> titles;  // by the window's widget
@@ -248,6 +268,7 @@ void startApplication()
         return;
     cvInitSystem(0, nullptr);
     QApplication::instance()->installEventFilter(&typedKeyRecorder);
+    QApplication::instance()->installEventFilter(&resizableWindows);
     loadIconResources();
     QIcon icon;
     for (const QString& file : QDir(":/icons").entryList())
@@ -386,7 +407,7 @@ void makeWindow(const std::string& title)
 {
     startApplication();
     const std::string handle = windowHandle(title);
-    cv::namedWindow(handle, cv::WINDOW_AUTOSIZE | cv::WINDOW_GUI_NORMAL);
+    cv::namedWindow(handle, cv::WINDOW_AUTOSIZE | cv::WINDOW_FREERATIO | cv::WINDOW_GUI_NORMAL);
     cv::setWindowTitle(handle, title);
     QPointer<QWidget>& window = openedWindows[title];
     const QString wanted = QString::fromStdString(title);
@@ -403,6 +424,10 @@ void makeWindow(const std::string& title)
 void showWithLibrary(const std::string& title, const cv::Mat& image)
 {
     cv::imshow(windowHandle(title), image);
+    // As large as the image, until it is given a size of its own.
+    QWidget* window = windowWithTitle(title);
+    if (window && !resizedWindows.count(title))
+        window->resize(window->sizeHint());
 }
 
 bool makeSurface(const std::string& title, cv::Size size)

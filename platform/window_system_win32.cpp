@@ -19,6 +19,8 @@
 //   next image shown in it, so the shared layer is told that the user
 //   closed it;
 // - its windows open where they were last closed, over one another;
+// - its windows keep the size of their image, so the user is let resize and
+//   maximise them, and a resized window's picture fills it;
 // - its key wait opens a dialog to save the window's image on Ctrl+S, which
 //   the Qt build has not, so that key press is taken from its messages;
 // - its key wait takes no character typed while a slider has the keyboard,
@@ -32,6 +34,8 @@
 // - each image shown is copied whole and then painted whole, which for a
 //   pointer's mark under wine costs more than the mark, so each window
 //   paints its picture from a bitmap of its own;
+// - Windows cuts a long caption at its end, where the pointer's value is,
+//   so each window gets a readout line below its picture;
 // - a caption set under wine costs more than a pointer's mark, so captions
 //   follow the pointer at most 25 times a second, each window's last one
 //   always set;
@@ -51,15 +55,20 @@
 #include <commctrl.h>
 #include <dwmapi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
 namespace {
 
 // Room allowed beside a picture when deciding whether 1:1 windows fit: the
-// frame with its title bar, and the slider's strip, at 96 DPI; they grow
-// with the screen's DPI.
-const cv::Size roomBesidePictureAt96Dpi(16, 40 + 50);
+// frame with its title bar, the slider's strip and the readout line, at 96
+// DPI; they grow with the screen's DPI.
+const cv::Size roomBesidePictureAt96Dpi(16, 40 + 50 + 15);
+
+// The readout line's height and its text's, at 96 DPI.
+const int readoutLineHeightAt96Dpi = 15;
+const int readoutTextHeightAt96Dpi = 11;
 
 // The exe's icon resource.
 const WORD programIconId = 1;
@@ -79,12 +88,40 @@ std::map<HWND, std::string> titles;
 // has sized the window to it.
 struct Picture {
     HWND window = nullptr;
-    cv::Size clientSize;
+    cv::Size clientSize;  // the readout line's height taken off
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
     cv::Mat pixels;  // the bitmap's own pixels: BGR rows, each a multiple of 4 bytes
+    HWND readoutLine = nullptr;
+    int readoutLineHeight = 0;
 };
 std::map<std::string, Picture> pictures;  // by title
+
+// Gives the picture a readout line: a child across its bottom, for which
+// the library is shown images taller by the line's height, so that it
+// sizes the window with room for it. It takes the mouse, so that the
+// pointer on it has left the picture.
+void addReadoutLine(Picture& picture)
+{
+    const int dpi = dpiOf(picture.window);
+    static std::map<int, HFONT> fonts;  // by DPI, for as long as the program runs
+    HFONT& font = fonts[dpi];
+    if (!font)
+        font = CreateFontW(-MulDiv(readoutTextHeightAt96Dpi, dpi, 96), 0, 0, 0, FW_BOLD, FALSE,
+                           FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           DEFAULT_QUALITY, DEFAULT_PITCH, L"");
+    picture.readoutLine = CreateWindowExW(
+        0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE | SS_NOTIFY,
+        0, 0, 0, 0, picture.window, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!picture.readoutLine)
+        return;
+    if (font)
+        SendMessageW(picture.readoutLine, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    picture.readoutLineHeight = MulDiv(readoutLineHeightAt96Dpi, dpi, 96);
+    // The picture paints around its line, never over it.
+    SetWindowLongPtrW(picture.window, GWL_STYLE,
+                      GetWindowLongPtrW(picture.window, GWL_STYLE) | WS_CLIPCHILDREN);
+}
 
 // Makes `picture` paint images of `size` from a bitmap of its own.
 void keepImage(Picture& picture, cv::Size size)
@@ -205,7 +242,11 @@ LRESULT CALLBACK paintPicture(HWND window, UINT message, WPARAM wParam, LPARAM l
 {
     auto& picture = *reinterpret_cast<Picture*>(kept);
     if (message == WM_SIZE) {
-        picture.clientSize = {LOWORD(lParam), HIWORD(lParam)};
+        const int width = LOWORD(lParam);
+        const int height = std::max(0, HIWORD(lParam) - picture.readoutLineHeight);
+        picture.clientSize = {width, height};
+        if (picture.readoutLine)
+            MoveWindow(picture.readoutLine, 0, height, width, picture.readoutLineHeight, TRUE);
     } else if (message == WM_PAINT && picture.dc) {
         PAINTSTRUCT paint;
         const HDC screen = BeginPaint(window, &paint);
@@ -216,6 +257,30 @@ LRESULT CALLBACK paintPicture(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     }
     return DefSubclassProc(window, message, wParam, lParam);
+}
+
+// The library sizes a window to its image and leaves its picture at that
+// size: whenever the window is sized, by the library, the user or the
+// window system, the picture fills it below the slider strip, and the
+// sliders its width.
+LRESULT CALLBACK fillWithPicture(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                 UINT_PTR, DWORD_PTR picture)
+{
+    const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+    if (message == WM_SIZE && wParam != SIZE_MINIMIZED) {
+        RECT client{};
+        GetClientRect(window, &client);
+        int top = 0;
+        if (const HWND strip = FindWindowExA(window, nullptr, TOOLBARCLASSNAMEA, nullptr)) {
+            RECT area{};
+            GetWindowRect(strip, &area);
+            top = area.bottom - area.top;
+        }
+        MoveWindow(reinterpret_cast<HWND>(picture), 0, top, client.right,
+                   std::max(0L, client.bottom - top), TRUE);
+        fitSliders(window);
+    }
+    return result;
 }
 
 // Setting a caption costs the window system a round trip to its server, so
@@ -377,6 +442,13 @@ void makeWindow(const std::string& title)
     keepAtExit(window);
     pictures[title].window = picture;
     SetWindowSubclass(picture, paintPicture, 2, reinterpret_cast<DWORD_PTR>(&pictures[title]));
+    // A frame that the user may resize and maximise, as on other desktops.
+    SetWindowLongPtrW(window, GWL_STYLE,
+                      GetWindowLongPtrW(window, GWL_STYLE) | WS_THICKFRAME | WS_MAXIMIZEBOX);
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    SetWindowSubclass(window, fillWithPicture, 3, reinterpret_cast<DWORD_PTR>(picture));
+    addReadoutLine(pictures[title]);
     static bool inputRouted = false;  // once, on the thread that waits for keys
     if (!inputRouted)
         inputRouted =
@@ -393,7 +465,14 @@ void makeWindow(const std::string& title)
 
 void showWithLibrary(const std::string& title, const cv::Mat& image)
 {
-    cv::imshow(windowHandle(title), image);
+    const int lineHeight = pictures[title].readoutLineHeight;
+    if (lineHeight > 0) {
+        cv::Mat withLine;
+        cv::copyMakeBorder(image, withLine, 0, lineHeight, 0, 0, cv::BORDER_CONSTANT);
+        cv::imshow(windowHandle(title), withLine);
+    } else {
+        cv::imshow(windowHandle(title), image);
+    }
     if (const HWND window = openedWindow(title))
         fitSliders(window);
 }
@@ -443,9 +522,10 @@ void setCaption(const std::string& title, const std::string& caption)
     }
 }
 
-void setReadoutLine(const std::string&, const std::string&)
+void setReadoutLine(const std::string& title, const std::string& readout)
 {
-    // No readout line yet: the caption carries the readout.
+    if (const HWND line = pictures[title].readoutLine)
+        SetWindowTextW(line, toUtf16(readout).c_str());
 }
 
 void createSlider(const std::string& label, const std::string& title, int* level,

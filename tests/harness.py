@@ -458,8 +458,12 @@ def read_text(image, alphabet):
     before a digit, "B 7", as one more digit), and the line is read at
     three enlargements, each of which misreads some other character now
     and then: a line whose text is not there gives none of them. Only the
-    characters that `alphabet` holds are read."""
+    characters that `alphabet` holds are read. Plain rows above and below
+    the text, such as a frame's border, are left out."""
     gray = cv2.cvtColor(image, cv2.COLOR_BGR2GRAY)
+    varied = np.flatnonzero(gray.max(axis=1).astype(int) - gray.min(axis=1) > 32)
+    if varied.size:
+        gray = gray[varied[0]:varied[-1] + 1]
     background = int(np.median(gray))
     inked = np.flatnonzero((gray < (int(gray.max()) + int(gray.min())) // 2).any(axis=0))
     words = []  # column spans, split where 3 columns or more carry no ink

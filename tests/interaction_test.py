@@ -38,8 +38,6 @@ class QuitsCleanly:
 class Interaction(QuitsCleanly, FourWindows, unittest.TestCase):
     """A picture larger than a quarter of the screen."""
 
-    windows_take_other_sizes = True  # when a window manager gives them
-
     @staticmethod
     def picture_folder():
         return picture_folder(photo_like_picture(1600, 1200))
@@ -90,9 +88,51 @@ class Interaction(QuitsCleanly, FourWindows, unittest.TestCase):
         time.sleep(DOUBLE_CLICK_PAUSE)
         self.expect_windows(self.region)
 
+    def picture_size_once_resized(self, window, outer):
+        """The size of the window's picture once the window has grown from
+        the geometry `outer` and keeps its new size, twice in a row."""
+        sizes_seen = [None]
+
+        def settled():
+            shape = self.x.capture(window).shape[1::-1]
+            settled = shape == sizes_seen[-1]
+            sizes_seen.append(shape)
+            return settled and shape > (outer["WIDTH"], outer["HEIGHT"])
+
+        self.assertTrue(wait_until(settled, interval=0.5), f"not resized: {sizes_seen}")
+        width, height = sizes_seen[-1]
+        grown = (self.size[0] + width - outer["WIDTH"], self.size[1] + height - outer["HEIGHT"])
+        self.assertGreater(min(grown[0] - self.size[0], grown[1] - self.size[1]), 0)
+        return grown
+
+    def test_a_maximised_window_fills_the_screen_and_a_double_click_fits_the_picture_to_it(self):
+        self.wheel(SOURCE_TITLE, (self.size[0] // 2, self.size[1] // 2), 3)
+        self.expect_windows(self.region)
+        window = self.windows[SCHARR_TITLE]
+        outer = self.x.geometry(window)
+        all_windows = self.windows
+        self.addCleanup(setattr, self, "windows", all_windows)
+        maximised = "maximized_vert,maximized_horz"
+        self.x.tool("wmctrl", "-i", "-r", window, "-b", "add," + maximised)
+        grown = self.picture_size_once_resized(window, outer)
+        self.assertTrue(grown[0] > self.screen[0] // 2 and grown[1] > self.screen[1] // 2,
+                        f"a maximised window's picture is {grown}")
+        # It covers the others, on the screen that is read: it alone shows
+        # the region's origin at its scale, filling its new size.
+        self.windows = {SCHARR_TITLE: window}
+        self.expect_windows(self.region, sizes={SCHARR_TITLE: grown})
+        self.double_click(SCHARR_TITLE, (grown[0] // 2, grown[1] // 2))
+        self.region = whole_picture(self.picture, grown)
+        self.expect_windows(self.region, sizes={SCHARR_TITLE: grown})
+        # Back at its size, every window shows the fitted region there.
+        self.x.tool("wmctrl", "-i", "-r", window, "-b", "remove," + maximised)
+        self.assertTrue(wait_until(lambda: self.x.capture(window).shape[1::-1] ==
+                                   (outer["WIDTH"], outer["HEIGHT"])), "not restored")
+        self.windows = all_windows
+        self.expect_windows(self.region)
+        self.type_q_and_expect_the_end(SCHARR_TITLE)
+
     def test_a_resized_window_fills_its_size_with_the_region_and_the_mouse_follows(self):
-        if not self.windows_take_other_sizes:
-            self.skipTest("these windows keep the size they ask for")
         # Zoomed in, so that the grown part shows the picture too.
         self.wheel(SOURCE_TITLE, (self.size[0] // 2, self.size[1] // 2), 3)
         self.expect_windows(self.region)
@@ -106,20 +146,7 @@ class Interaction(QuitsCleanly, FourWindows, unittest.TestCase):
         outer = self.x.geometry(window)
         self.x.tool("xdotool", "windowsize", "--sync", window, str(outer["WIDTH"] + 120),
                     str(outer["HEIGHT"] + 70))
-        # The library may take back part of the size: the window's size is
-        # what it keeps, twice in a row.
-        sizes_seen = [None]
-
-        def settled():
-            shape = self.x.capture(window).shape[1::-1]
-            settled = shape == sizes_seen[-1]
-            sizes_seen.append(shape)
-            return settled and shape > (outer["WIDTH"], outer["HEIGHT"])
-
-        self.assertTrue(wait_until(settled, interval=0.5), f"not resized: {sizes_seen}")
-        width, height = sizes_seen[-1]
-        grown = (self.size[0] + width - outer["WIDTH"], self.size[1] + height - outer["HEIGHT"])
-        self.assertGreater(min(grown[0] - self.size[0], grown[1] - self.size[1]), 0)
+        grown = self.picture_size_once_resized(window, outer)
         sizes = {SCHARR_TITLE: grown}
         self.expect_windows(self.region, sizes=sizes)
         # Beyond the other windows' size, in the grown part.

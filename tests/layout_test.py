@@ -33,6 +33,7 @@ class Layout(UnderX, unittest.TestCase):
     origin_slack = 0  # how far from the work area's corner the first frame may be
     gap_slack = 1  # the most room between a column or row and the one it follows
     screen_dpi = None  # the desktop's font resolution, Xft.dpi, where one is set
+    frame_in_capture = 0  # the most width that a window's capture holds beside its picture
 
     def check_scaled(self, captures, views, size):
         """Each window's capture shows its whole view reduced to `size`, pixel
@@ -104,6 +105,26 @@ class Layout(UnderX, unittest.TestCase):
         self.assertLessEqual(frames[top_right][0] - column_end, self.gap_slack, "column gap")
         self.assertLessEqual(frames[bottom_left][1] - row_end, self.gap_slack, "row gap")
 
+    def shown_whole(self, capture, source):
+        """The size at which `capture` shows the whole picture `source`,
+        reduced by the mean where it is, and where; or (None, None). Whichever
+        side limits it, the size is the picture's scaled and cut to whole
+        pixels, as wide as the capture less at most `frame_in_capture`. With
+        a frame in the capture, the window may have been given a picture
+        area a little larger than that, and fit the picture to it."""
+        picture = source.shape[1::-1]
+        height, width = capture.shape[:2]
+        least, most = self.readout_line
+        for shown_width in range(width, width - self.frame_in_capture - 1, -1):
+            sizes = shown_picture_sizes((shown_width, height), picture)
+            if self.frame_in_capture:
+                sizes += [(shown_width, h) for h in range(height - least, height - most - 1, -1)]
+            for size in sizes:
+                at = found_at(capture, shown_region(source, whole_picture(picture, size), size))
+                if at is not None:
+                    return size, at
+        return None, None
+
     def check_window_sizes(self, windows, picture_size):
         width, height = picture_size
         least, most = self.readout_line
@@ -138,16 +159,16 @@ class Layout(UnderX, unittest.TestCase):
         folder = picture_folder(photo_like_picture(4000, 3000))
         windows, frames = self.open_windows(folder)
         self.check_grid(frames)
-        shown_width = self.x.geometry(windows[SOURCE_TITLE])["WIDTH"]
-        shown = (shown_width, round(shown_width * 3000 / 4000))
-        self.assertLess(shown_width, 4000 / 2)
+        source = cv2.imread(os.path.join(folder, "1.jpg"), cv2.IMREAD_COLOR)
+        captures = {title: self.x.capture(window) for title, window in windows.items()}
+        shown, _ = self.shown_whole(captures[SOURCE_TITLE], source)
+        self.assertIsNotNone(shown, "the picture's window does not show it whole")
+        self.assertLess(shown[0], 4000 / 2)
         self.check_window_sizes(windows, shown)
 
-        source = cv2.imread(os.path.join(folder, "1.jpg"), cv2.IMREAD_COLOR)
         views = {SOURCE_TITLE: source, CANNY_TITLE: canny_view(source, 1),
                  SOBEL_TITLE: sobel_view(source, 1), SCHARR_TITLE: scharr_view(source)}
-        self.check_scaled({title: self.x.capture(window) for title, window in windows.items()},
-                          views, shown)
+        self.check_scaled(captures, views, shown)
 
 
     def work_area(self):
@@ -160,29 +181,26 @@ class Layout(UnderX, unittest.TestCase):
         """With the room that the frames, the slider and the readout line
         really take: 1:1 where that fits, and otherwise the least reduction
         that does, whichever side limits it."""
-        for picture in ((640, 480), (4000, 3000), (900, 2400), (3200, 240)):
+        for picture in ((640, 400), (640, 480), (4000, 3000), (900, 2400), (3200, 240)):
             with self.subTest(picture):
                 folder = picture_folder(photo_like_picture(*picture))
                 windows, frames = self.open_windows(folder)
                 self.check_grid(frames)
                 source = cv2.imread(os.path.join(folder, "1.jpg"), cv2.IMREAD_COLOR)
-                capture = self.x.capture(windows[SOURCE_TITLE])
-                shown = next((size for size in shown_picture_sizes(capture.shape[1::-1], picture)
-                              if found_at(capture, shown_region(
-                                  source, whole_picture(picture, size), size)) == (0, 0)), None)
-                self.assertIsNotNone(shown, "the picture's window does not show it whole")
+                shown, at = self.shown_whole(self.x.capture(windows[SOURCE_TITLE]), source)
+                self.assertEqual(at, (0, 0), "the picture's window does not show it whole")
                 beside = (max(frame[2] for frame in frames.values()) - shown[0],
                           max(frame[3] for frame in frames.values()) - shown[1])
                 _, _, work_width, work_height = self.work_area()
                 room = (work_width // 2 - beside[0], work_height // 2 - beside[1])
                 self.assertLessEqual(shown[0], room[0], "too wide for two columns")
                 self.assertLessEqual(shown[1], room[1], "too tall for two rows")
-                if shown != picture:  # one more pixel of width would not fit
+                if picture[0] <= room[0] and picture[1] <= room[1]:
+                    self.assertEqual(shown, picture, f"1:1 fits {room}")
+                else:  # one more pixel of width would not fit
                     wider = shown[0] + 1
                     self.assertTrue(wider > room[0] or picture[1] * wider / picture[0] > room[1],
                                     f"{shown} is reduced more than {room} needs")
-                if self.manager_command == ("openbox",) and picture == (640, 480):
-                    self.assertEqual(shown, picture, "four 1:1 windows fit a 1920x1080 screen")
             stop(self.process)
             self.assertTrue(wait_until(lambda: not any(self.x.window_named(title)
                                                        for title in TITLES)),

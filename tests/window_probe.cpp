@@ -1,8 +1,9 @@
 // Tells what Windows knows of edgescope's windows, for the tests under wine:
 // for each top-level window its title, and for each static control in it
-// (the slider labels) its text, both as UTF-8, with their screen rectangles.
+// its text (a slider's label, or another, such as a readout line), both as
+// UTF-8, with their screen rectangles.
 //
-//   window_probe.exe    one line each: "window|static <tab> text <tab> left,top,right,bottom"
+//   window_probe.exe    one line each: "window|label|static <tab> text <tab> left,top,right,bottom"
 //
 // A line feed or tab in a text is written as \n or \t.
 #include <windows.h>
@@ -40,12 +41,17 @@ void writeLine(const char* kind, HWND window)
               &written, nullptr);
 }
 
-BOOL CALLBACK writeStatic(HWND child, LPARAM)
+bool hasClass(HWND window, const wchar_t* name)
 {
     wchar_t className[32] = {};
-    GetClassNameW(child, className, 32);
-    if (lstrcmpiW(className, L"Static") == 0)
-        writeLine("static", child);
+    GetClassNameW(window, className, 32);
+    return lstrcmpiW(className, name) == 0;
+}
+
+BOOL CALLBACK writeStatic(HWND child, LPARAM)
+{
+    if (hasClass(child, L"Static"))
+        writeLine(hasClass(GetParent(child), L"ToolbarWindow32") ? "label" : "static", child);
     return TRUE;
 }
 

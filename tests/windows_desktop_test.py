@@ -139,7 +139,7 @@ class Desktop(unittest.TestCase):
         def look():
             screen = cls.capture_screen()
             return [(text, screen[top:bottom, left:right])
-                    for kind, text, (left, top, right, bottom) in probe(env) if kind == "static"]
+                    for kind, text, (left, top, right, bottom) in probe(env) if kind == "label"]
 
         def same(one, other):
             return len(one) == len(other) and all(
@@ -202,6 +202,7 @@ class FramesWindowsDraws(windows_test.Layout):
     dpi = 96
     origin_slack = 0
     gap_slack = 0
+    frame_in_capture = 80  # the thick frame's borders, at up to 192 DPI
 
     @classmethod
     def setUpClass(cls):

@@ -53,6 +53,15 @@ class UnderWine:
         self.x.tool("xdotool", "windowfocus", "--sync", window)
         self.x.pointer_away()
 
+    @staticmethod
+    def picture_areas(window):
+        """Under a window manager wine may give a resizable window's picture a
+        pixel more or less than the library asked for, and the display fits
+        the whole picture to what it got: as wide as the window, above a
+        readout line of 10 to 20 pixels."""
+        width, height = window
+        return [(width, height - line) for line in range(10, 21)]
+
     # Where the slider's channel ends, right of its label in the strip above
     # the picture, as measured: from the window's right edge, and down.
     channel_end = (-15, 12)
@@ -88,10 +97,11 @@ class Windows(UnderWine, window_test.Windows):
 @unittest.skipUnless(have("openbox", "xwininfo", "xprop"), "needs openbox and x11-utils")
 class Layout(UnderWine, layout_test.Layout):
     slider_height = 50
-    readout_line = (0, 0)  # the caption carries the readout
+    readout_line = (10, 20)
     # Under a window manager wine keeps a window's Win32 borders inside the
     # manager's frame, and tells no program how wide they are.
     origin_slack = 4
+    frame_in_capture = 8  # those borders, when the window may be resized
     gap_slack = 8
 
     def test_the_windows_show_the_picture_as_large_as_four_fit_the_work_area(self):
@@ -102,8 +112,7 @@ class Layout(UnderWine, layout_test.Layout):
 
 
 class Interaction(UnderWine, interaction_test.Interaction):
-    # Windows gives a window without a sizing border no other size.
-    windows_take_other_sizes = False
+    pass
 
 
 class LargePicture(UnderWine, interaction_test.LargePicture):

@@ -78,12 +78,18 @@ class FourWindows(UnderX):
             captures = {title: self.x.capture(window) for title, window in self.windows.items()}
             self.offsets = {}
             source = captures[SOURCE_TITLE]
-            sizes = [] if source is None else shown_picture_sizes(source.shape[1::-1],
-                                                                  self.picture)
+            sizes = [] if source is None else \
+                shown_picture_sizes(source.shape[1::-1], self.picture) + \
+                self.picture_areas(source.shape[1::-1])
             for self.size in sizes:
                 self.start = whole_picture(self.picture, self.size)
-                self.offsets = {title: found_at(captures[title], self.expected(title, self.start))
-                                for title in TITLES}
+                self.offsets = {SOURCE_TITLE: found_at(source,
+                                                       self.expected(SOURCE_TITLE, self.start))}
+                if self.offsets[SOURCE_TITLE] is None:
+                    continue
+                self.offsets.update({title: found_at(captures[title],
+                                                     self.expected(title, self.start))
+                                     for title in TITLES})
                 if all(self.offsets.values()):
                     break
             if self.offsets and all(self.offsets.values()):
@@ -96,6 +102,12 @@ class FourWindows(UnderX):
             time.sleep(0.5)
         self.region = self.start
         time.sleep(DOUBLE_CLICK_PAUSE)
+
+    @staticmethod
+    def picture_areas(window):
+        """Sizes beside the picture's own that a window of size `window` may
+        show the whole picture fitted to."""
+        return []
 
     def expected(self, title, region, size=None):
         """What the window shows of its view at `region`, at its size or `size`."""
@@ -474,6 +486,11 @@ class ReadoutLine(FourWindows, unittest.TestCase):
                                              x:x + self.size[0]], READOUT_ALPHABET)
         return lines
 
+    @staticmethod
+    def folded(text):
+        """`text` as OCR can tell it: the same in every font it is read in."""
+        return text
+
     def test_each_window_reads_its_value_below_its_picture(self):
         at = (self.size[0] // 3 + 5, self.size[1] // 2 + 3)
         eight_to_one = next(n for n in range(1, 40)
@@ -484,13 +501,14 @@ class ReadoutLine(FourWindows, unittest.TestCase):
                     self.wheel(SOURCE_TITLE, at, steps)
                 self.hover(SOURCE_TITLE, at)
                 pixel = self.pixel_under(at)
-                expected = {title: "".join(self.expected_readout(title, pixel).split())
+                expected = {title: self.folded("".join(self.expected_readout(title, pixel).split()))
                             for title in TITLES}
                 lines = {}
 
                 def read_as_expected():
                     lines.update(self.read_lines())
-                    return all(expected[title] in lines[title] for title in TITLES)
+                    return all(expected[title] in map(self.folded, lines[title])
+                               for title in TITLES)
 
                 self.assertTrue(wait_until(read_as_expected, timeout=20),
                                 f"pixel {pixel} at {self.region}: read {lines}, "
