@@ -16,13 +16,15 @@
 
 namespace {
 
-// The page's side, in page.js; a window is its index there.
+// The page's side, in page.js; a window is its index there. An address
+// reaches JavaScript as a signed number, negative above 2 GiB, so each is
+// made unsigned there (`>>> 0`).
 EM_JS(int, pageOpenWindow, (const char* title), {
     return Module.page.openWindow(UTF8ToString(title));
 });
 EM_JS(void, pageShowImage, (int window, const unsigned char* rgba, int width, int height,
                             int x, int y, int partWidth, int partHeight), {
-    Module.page.showImage(window, new Uint8Array(wasmMemory.buffer, rgba, partWidth * partHeight * 4),
+    Module.page.showImage(window, new Uint8Array(wasmMemory.buffer, rgba >>> 0, partWidth * partHeight * 4),
                           width, height, x, y, partWidth, partHeight);
 });
 EM_JS(void, pageSetCaption, (int window, const char* caption), {
@@ -38,7 +40,7 @@ EM_JS(int, pageTakeEvent, (int* record), {
     const event = Module.page.takeEvent();
     if (!event)
         return 0;
-    new Int32Array(wasmMemory.buffer, record, event.length).set(event);
+    new Int32Array(wasmMemory.buffer, record >>> 0, event.length).set(event);
     return 1;
 });
 EM_ASYNC_JS(void, pageWaitForEvent, (), { await Module.page.nextEvent(); });

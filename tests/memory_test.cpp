@@ -15,9 +15,14 @@ TEST(TooLargeReason, RefusesOnlyWhatCannotFit)
     };
     const Case cases[] = {
         {{1000, 1000}, 1000 * 1000 * runBytesPerPixel, ""},
+        // One byte short: told apart to the last decimal that it takes.
         {{1000, 1000}, 1000 * 1000 * runBytesPerPixel - 1,
-         "the picture is too large: 1000 x 1000 pixels need 0.1 GiB of memory, "
-         "and there is 0.1 GiB"},
+         "the picture is too large: 1000 x 1000 pixels need 0.050291419 GiB of memory, "
+         "and there is 0.050291418 GiB"},
+        // The page's 4 GiB, and a picture just above what fits it.
+        {{10000, 8000}, 4 * gib,
+         "the picture is too large: 10000 x 8000 pixels need 4.02 GiB of memory, "
+         "and there is 4.00 GiB"},
         {{20000, 20000}, 6 * gib,
          "the picture is too large: 20000 x 20000 pixels need 20.1 GiB of memory, "
          "and there is 6.0 GiB"},

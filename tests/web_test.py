@@ -2,7 +2,8 @@
 same classes, on the page's canvases, in both builds (the single-threaded
 one where the page is not cross-origin isolated, the threaded one where it
 is); and what is the page's own: its console, its keys, the sliders at
-several levels, and a picture chosen, damaged or too large."""
+several levels, and a picture chosen, damaged, as large as the page's
+memory holds, or larger."""
 
 import os
 import unittest
@@ -14,8 +15,9 @@ from selenium.webdriver.common.keys import Keys
 import zoom_test
 from browser import Page
 from harness import (BANNER, CANNY_TITLE, EXAMPLES, LOAD_FAILURE, SCHARR_TITLE, SOBEL_TITLE,
-                     SOURCE_TITLE, TITLES, canny_view, have, panned, picture_folder,
-                     scharr_view, sobel_view, wait_until, whole_picture, zoomed)
+                     SOURCE_TITLE, TITLES, canny_view, have, panned, photo_like_picture,
+                     picture_folder, scharr_view, sobel_view, wait_until, whole_picture,
+                     zoomed)
 
 # WebAssembly's 32-bit memory, as the build lets it grow.
 MEMORY_LIMIT = 4 * 1024 ** 3
@@ -28,6 +30,7 @@ class OnThePage:
     canvas, which shows its picture at its top left."""
 
     isolated = False
+    open_timeout = 60  # seconds until the program first waits for input
 
     @classmethod
     def setUpClass(cls):
@@ -48,7 +51,7 @@ class OnThePage:
         self.shown = {}
         self.views = dict(type(self).views)
         self.canny_level = 1
-        state = self.x.open(self.chosen)
+        state = self.x.open(self.chosen, self.open_timeout)
         self.assertEqual((state["build"], state["status"]), (self.build, "running"))
         self.windows = self.x.windows()
         self.assertEqual(tuple(self.windows), TITLES)
@@ -56,7 +59,7 @@ class OnThePage:
         self.start = whole_picture(self.picture, self.size)
         self.offsets = {title: (0, 0) for title in TITLES}
         self.region = self.start
-        self.expect_windows(self.start)
+        self.expect_windows(self.start, self.open_timeout)
 
     def wheel(self, title, at, steps):
         self.x.wheel(self.windows[title], at, steps)
@@ -207,13 +210,63 @@ class PageOwnThreads(PageOwn, unittest.TestCase):
     isolated = True
 
 
+class LargestPicture(OnThePage):
+    """A picture near the most that the page's memory holds, 76 of its 79.5
+    million pixels: its buffers lie above 2 GiB, where an address reaches
+    JavaScript as a negative number. A whole session: both sliders at both
+    ends, zoom, pan and q."""
+
+    open_timeout = 300
+
+    @staticmethod
+    def picture_folder():
+        width, height = 9600, 7950
+        assert width * height * RUN_BYTES_PER_PIXEL <= MEMORY_LIMIT
+        return picture_folder(cv2.resize(photo_like_picture(2000, 1590), (width, height)))
+
+    def expect_windows(self, region, timeout=120, sizes=None):
+        zoom_test.FourWindows.expect_windows(self, region, timeout, sizes)
+
+    expected = zoom_test.FourWindows.expected
+
+    def test_a_whole_session(self):
+        for title, key, level in ((CANNY_TITLE, "End", 120), (CANNY_TITLE, "Home", 0),
+                                  (SOBEL_TITLE, "End", 3), (SOBEL_TITLE, "Home", 0)):
+            with self.subTest(title=title, level=level):
+                self.move_slider(title, key)
+                view = canny_view(self.source, level) if title == CANNY_TITLE else \
+                    sobel_view(self.source, level)
+                self.views = dict(self.views, **{title: view})
+                self.expect_windows(self.region)
+        middle = (self.size[0] // 2, self.size[1] // 2)
+        self.wheel(SCHARR_TITLE, middle, 4)
+        self.expect_windows(self.region)
+        self.drag(SOURCE_TITLE, middle, (-60, -40))
+        self.expect_windows(self.region)
+        self.x.keys("q")
+        state = wait_until(lambda: (s := self.x.state())["status"] == "ended" and s, 60, 0.1)
+        self.assertTrue(state, f"q did not end the program: {self.x.state()}")
+        self.assertEqual(state["exitStatus"], 0)
+
+
 @unittest.skipUnless(have("chromium", "chromedriver"), "needs chromium and chromium-driver")
-class ChosenPictures(unittest.TestCase):
-    """Pictures that the user chooses, in the single-threaded build."""
+class LargestPictureSingle(LargestPicture, unittest.TestCase):
+    isolated = False
+
+
+@unittest.skipUnless(have("chromium", "chromedriver"), "needs chromium and chromium-driver")
+class LargestPictureThreads(LargestPicture, unittest.TestCase):
+    isolated = True
+
+
+class ChosenPictures:
+    """Pictures that the user chooses."""
+
+    isolated = False
 
     @classmethod
     def setUpClass(cls):
-        cls.page = Page(isolated=False)
+        cls.page = Page(cls.isolated)
 
     @classmethod
     def tearDownClass(cls):
@@ -252,11 +305,21 @@ class ChosenPictures(unittest.TestCase):
         self.page.open(os.path.join(picture_folder(picture), "1.jpg"), timeout=120)
         state = self.ended()
         self.assertEqual(state["exitStatus"], 1)
-        needed = width * height * RUN_BYTES_PER_PIXEL / 1024 ** 3
+        # 4.02 GiB: to one decimal, the two would read the same.
         self.assertEqual(self.page.console_text(), BANNER + "\nedgescope: the picture is too "
-                         f"large: {width} x {height} pixels need {needed:.1f} GiB of memory, "
-                         "and there is 4.0 GiB\n")
+                         f"large: {width} x {height} pixels need 4.02 GiB of memory, "
+                         "and there is 4.00 GiB\n")
         self.assertEqual(self.page.windows(), {})
+
+
+@unittest.skipUnless(have("chromium", "chromedriver"), "needs chromium and chromium-driver")
+class ChosenPicturesSingle(ChosenPictures, unittest.TestCase):
+    isolated = False
+
+
+@unittest.skipUnless(have("chromium", "chromedriver"), "needs chromium and chromium-driver")
+class ChosenPicturesThreads(ChosenPictures, unittest.TestCase):
+    isolated = True
 
 
 if __name__ == "__main__":

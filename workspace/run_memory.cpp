@@ -1,6 +1,7 @@
 #include "run_memory.h"
 
 #include <cstdio>
+#include <string>
 
 std::string tooLargeReason(cv::Size pictureSize, std::uint64_t available)
 {
@@ -10,11 +11,20 @@ std::string tooLargeReason(cv::Size pictureSize, std::uint64_t available)
     if (needed <= available)
         return {};
     const double gib = 1024.0 * 1024.0 * 1024.0;
+    const double neededGib = static_cast<double>(needed) / gib;
+    const double availableGib = static_cast<double>(available) / gib;
+    // As many decimals as tell the two apart: a byte is 1e-9 GiB or more.
     char reason[160];
-    std::snprintf(reason, sizeof reason,
-                  "the picture is too large: %d x %d pixels need %.1f GiB of memory, "
-                  "and there is %.1f GiB",
-                  pictureSize.width, pictureSize.height, static_cast<double>(needed) / gib,
-                  static_cast<double>(available) / gib);
+    for (int decimals = 1; decimals <= 10; ++decimals) {
+        char neededText[32], availableText[32];
+        std::snprintf(neededText, sizeof neededText, "%.*f", decimals, neededGib);
+        std::snprintf(availableText, sizeof availableText, "%.*f", decimals, availableGib);
+        std::snprintf(reason, sizeof reason,
+                      "the picture is too large: %d x %d pixels need %s GiB of memory, "
+                      "and there is %s GiB",
+                      pictureSize.width, pictureSize.height, neededText, availableText);
+        if (std::string(neededText) != availableText)
+            break;
+    }
     return reason;
 }

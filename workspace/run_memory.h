@@ -18,5 +18,6 @@ const std::uint64_t runBytesPerPixel = 48 + 2 * 3;
 std::uint64_t memoryThereIs();
 
 // Empty when a run for a picture of `pictureSize` fits in `available`
-// bytes; otherwise why not, in one line, in pixels and GiB.
+// bytes; otherwise why not, in one line, in pixels and GiB, with as many
+// decimals (one at least) as tell what is needed from what there is.
 std::string tooLargeReason(cv::Size pictureSize, std::uint64_t available);
