@@ -130,6 +130,16 @@ def both_builds(desktop_class, picture=None):
     return made["Single"], made["Threads"]
 
 
+def in_both_builds(page_class):
+    """The page's own test class `page_class` in the single-threaded and the
+    threaded build, as two classes of this module."""
+    return tuple(unittest.skipUnless(have("chromium", "chromedriver"),
+                                     "needs chromium and chromium-driver")(
+        type(f"{page_class.__name__}{name}", (page_class, unittest.TestCase),
+             {"isolated": isolated, "__doc__": page_class.__doc__}))
+        for isolated, name in ((False, "Single"), (True, "Threads")))
+
+
 # The bundled picture, shown 1:1, in both builds; a 4000x3000 photograph,
 # chosen through the page's file input, in the single-threaded build, and
 # in the threaded one at start-up, where the views differ if they do.
@@ -202,12 +212,7 @@ class PageOwn(OnThePage):
                 self.expect_windows(self.start)
 
 
-class PageOwnSingle(PageOwn, unittest.TestCase):
-    isolated = False
-
-
-class PageOwnThreads(PageOwn, unittest.TestCase):
-    isolated = True
+PageOwnSingle, PageOwnThreads = in_both_builds(PageOwn)
 
 
 class LargestPicture(OnThePage):
@@ -249,14 +254,7 @@ class LargestPicture(OnThePage):
         self.assertEqual(state["exitStatus"], 0)
 
 
-@unittest.skipUnless(have("chromium", "chromedriver"), "needs chromium and chromium-driver")
-class LargestPictureSingle(LargestPicture, unittest.TestCase):
-    isolated = False
-
-
-@unittest.skipUnless(have("chromium", "chromedriver"), "needs chromium and chromium-driver")
-class LargestPictureThreads(LargestPicture, unittest.TestCase):
-    isolated = True
+LargestPictureSingle, LargestPictureThreads = in_both_builds(LargestPicture)
 
 
 class ChosenPictures:
@@ -312,14 +310,7 @@ class ChosenPictures:
         self.assertEqual(self.page.windows(), {})
 
 
-@unittest.skipUnless(have("chromium", "chromedriver"), "needs chromium and chromium-driver")
-class ChosenPicturesSingle(ChosenPictures, unittest.TestCase):
-    isolated = False
-
-
-@unittest.skipUnless(have("chromium", "chromedriver"), "needs chromium and chromium-driver")
-class ChosenPicturesThreads(ChosenPictures, unittest.TestCase):
-    isolated = True
+ChosenPicturesSingle, ChosenPicturesThreads = in_both_builds(ChosenPictures)
 
 
 if __name__ == "__main__":
