@@ -111,13 +111,17 @@ class FourWindows(UnderX):
 
     def expected(self, title, region, size=None):
         """What the window shows of its view at `region`, at its size or `size`."""
-        key = (title, region, size or self.size, id(self.views[title]))
-        if key not in self.shown:
+        view = self.views[title]
+        key = (title, region, size or self.size)
+        # Each entry keeps its view: an id alone could be a freed view's,
+        # reused by the next one.
+        kept_view, shown = self.shown.get(key, (None, None))
+        if kept_view is not view:
             if len(self.shown) >= 8:  # a region or two of four windows is enough
                 self.shown.clear()
-            self.shown[key] = shown_region(self.views[title], region, size or self.size,
-                                           edges=title == CANNY_TITLE)
-        return self.shown[key]
+            shown = shown_region(view, region, size or self.size, edges=title == CANNY_TITLE)
+            self.shown[key] = (view, shown)
+        return shown
 
     def expect_windows(self, region, timeout=15, sizes=None):
         """Every open window shows `region` of its view, pixel for pixel,
