@@ -19,8 +19,9 @@ from harness import (BANNER, CANNY_TITLE, EXAMPLES, LOAD_FAILURE, SCHARR_TITLE, 
                      picture_folder, scharr_view, sobel_view, wait_until, whole_picture,
                      zoomed)
 
-# WebAssembly's 32-bit memory, as the build lets it grow.
-MEMORY_LIMIT = 4 * 1024 ** 3
+# WebAssembly's 32-bit memory, as the build lets it grow, less the 160 MiB
+# that the page keeps beside a run.
+MEMORY_LIMIT = 4 * 1024 ** 3 - 160 * 1024 ** 2
 RUN_BYTES_PER_PIXEL = 54
 
 
@@ -216,8 +217,8 @@ PageOwnSingle, PageOwnThreads = in_both_builds(PageOwn)
 
 
 class LargestPicture(OnThePage):
-    """A picture near the most that the page's memory holds, 76 of its 79.5
-    million pixels: its buffers lie above 2 GiB, where an address reaches
+    """A picture near the most that the page takes, 76.3 of 76.4 million
+    pixels: its buffers lie above 2 GiB, where an address reaches
     JavaScript as a negative number. A whole session: both sliders at both
     ends, zoom, pan and q."""
 
@@ -296,17 +297,16 @@ class ChosenPictures:
         return path
 
     def test_a_picture_too_large_for_the_memory_is_refused_with_the_programs_line(self):
-        width, height = 10000, 8000  # 80 megapixels need more than the 4 GiB
+        width, height = 9600, 8000  # just above what the page takes
         self.assertGreater(width * height * RUN_BYTES_PER_PIXEL, MEMORY_LIMIT)
         picture = np.zeros((height, width, 3), np.uint8)
         picture[::97, :, 1] = 200
         self.page.open(os.path.join(picture_folder(picture), "1.jpg"), timeout=120)
         state = self.ended()
         self.assertEqual(state["exitStatus"], 1)
-        # 4.02 GiB: to one decimal, the two would read the same.
         self.assertEqual(self.page.console_text(), BANNER + "\nedgescope: the picture is too "
-                         f"large: {width} x {height} pixels need 4.02 GiB of memory, "
-                         "and there is 4.00 GiB\n")
+                         f"large: {width} x {height} pixels need 3.9 GiB of memory, "
+                         "and there is 3.8 GiB\n")
         self.assertEqual(self.page.windows(), {})
 
 
