@@ -15,8 +15,8 @@ import numpy as np
 
 import windows_test
 import wine
-from harness import (EXAMPLES, ICON_SIZES, PROJECT_VERSION, ROOT, TITLES, WindowManager, XServer,
-                     have)
+from harness import (EXAMPLES, ICON_SIZES, PROJECT_VERSION, ROOT, SOURCE_TITLE, TITLES,
+                     WindowManager, XServer, have, photo_like_picture, picture_folder)
 
 PROBE = os.environ.get("WINDOW_PROBE_EXE", "")
 LABEL = "参数值："
@@ -202,7 +202,6 @@ class FramesWindowsDraws(windows_test.Layout):
     dpi = 96
     origin_slack = 0
     gap_slack = 0
-    frame_in_capture = 80  # the thick frame's borders, at up to 192 DPI
 
     @classmethod
     def setUpClass(cls):
@@ -224,6 +223,15 @@ class FramesWindowsDraws(windows_test.Layout):
 
     def check_scaled(self, captures, views, size):
         self.skipTest("the captures hold the frames that wine draws beside the pictures")
+
+    def test_a_picture_larger_than_the_screen_is_shown_whole_and_scaled(self):
+        """The captures hold the frames that wine draws, a title bar above
+        and borders round the picture, so the shown size is not read from
+        them: the grid, and windows alike and narrower than the picture."""
+        windows, frames = self.open_windows(picture_folder(photo_like_picture(4000, 3000)))
+        self.check_grid(frames)
+        self.check_window_sizes(windows, None)
+        self.assertLess(self.x.geometry(windows[SOURCE_TITLE])["WIDTH"], 4000 / 2)
 
 
 class FramesWindowsDraws192(FramesWindowsDraws):
