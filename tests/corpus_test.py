@@ -27,6 +27,7 @@ EXPECTED = {
     "jpeg-3x3": OPENS, "png-20000x20": OPENS, "png-20x20000": OPENS,
     "png-bomb-65535x65535": FAILS, "png-bomb-100000x100000": FAILS,
     "jpeg-bomb-65535x65535": FAILS,
+    "dicom-mark-assertion": FAILS, "dicom-mark-allocation": FAILS,
     "directory": FAILS, "dangling-link": FAILS, "fifo": FAILS,
 }
 

@@ -7,6 +7,7 @@ Every picture is drawn here; nothing is downloaded. Cases that are not
 files (a directory, a dangling link, a FIFO) are made by the corpus test.
 """
 
+import base64
 import io
 import os
 import struct
@@ -108,6 +109,17 @@ def cases():
         "png-bomb-65535x65535": png_bomb(65535, 65535),
         "png-bomb-100000x100000": png_bomb(100000, 100000),
         "jpeg-bomb-65535x65535": jpeg_with_size(jpeg, 65535, 65535),
+        # Damaged files with the DICOM mark, as a fuzzer found them: Debian's
+        # DICOM reader failed an assertion on the first and asked for more
+        # than 2 GiB on the second.
+        "dicom-mark-assertion": base64.b64decode(
+            "////////2P/bAEMAAgEBAd8BAQIBATQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQBAotQTkcNChoK"
+            "AAAEBQAGLAYBl2CXl5eXlywKCgoKCv//////////////////////////////wAARCAABAAED"
+            "ASIAAhEAAxEAJAEv/9oADAP//wFESUNN/w=="),
+        "dicom-mark-allocation": base64.b64decode(
+            "iVBORxAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQ"
+            "EBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQABAQ"
+            "EBAQDQoaCgAAAA1JSERS//////9ESUNNAgAAACcwnJ8AAAAMSURBVA=="),
     }
 
 

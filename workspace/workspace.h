@@ -42,8 +42,14 @@ extern const std::string scharrWindowTitle;
 // regular files are read: a FIFO or a device would block or never end. A
 // picture that declares more pixels than the reader allows cannot be read
 // either. The reader's own warnings are not for the user: the caller
-// reports the failure.
+// reports the failure. A file with the DICOM mark cannot be read.
 cv::Mat readPicture(const std::string& path);
+
+// Whether a file whose first `size` bytes are `start` carries the DICOM
+// mark, "DICM" at byte 128. Debian's OpenCV hands such a file to a DICOM
+// reader that aborts, or asks for gigabytes, on a damaged one, and no other
+// build reads DICOM: readPicture cannot read such a file.
+bool hasDicomMark(const unsigned char* start, std::size_t size);
 
 // Which picture the shared images hold: loadPicture advances it, so what a
 // view derives from srcImage and grayImage alone (the Canny view's blur and
