@@ -61,14 +61,14 @@
 
 namespace {
 
-// Room allowed beside a picture when deciding whether 1:1 windows fit: the
-// frame with its title bar, the slider's strip and the readout line, at 96
-// DPI; they grow with the screen's DPI.
-const cv::Size roomBesidePictureAt96Dpi(16, 40 + 50 + 15);
-
 // The readout line's height and its text's, at 96 DPI.
 const int readoutLineHeightAt96Dpi = 15;
 const int readoutTextHeightAt96Dpi = 11;
+
+// Room allowed beside a picture when deciding whether 1:1 windows fit: the
+// frame with its title bar, the slider's strip and the readout line, at 96
+// DPI; they grow with the screen's DPI.
+const cv::Size roomBesidePictureAt96Dpi(16, 40 + 50 + readoutLineHeightAt96Dpi);
 
 // The exe's icon resource.
 const WORD programIconId = 1;
