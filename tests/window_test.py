@@ -39,7 +39,8 @@ class Windows(UnderX, unittest.TestCase):
                                         env=self.environment(), stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.addCleanup(self.stop)
-        self.windows = self.x.wait_for_windows(TITLES)
+        # A start beside other tests on two cores may take a minute.
+        self.windows = self.x.wait_for_windows(TITLES, timeout=60)
 
     def stop(self):
         if self.process.poll() is None:

@@ -61,11 +61,24 @@ def wait_for_wineserver(env):
     subprocess.run([WINESERVER, "-w"], env=env, timeout=60)
 
 
+def link_or_copy(source, destination):
+    """A prefix's files as links to the model's, but those that wine may
+    write in place: the registry and the .ini files. Wine writes its other
+    files anew, and a prefix with wine32 is 1.3 GB."""
+    if not source.endswith((".reg", ".ini")):
+        try:
+            os.link(source, destination)
+            return destination
+        except OSError:
+            pass
+    return shutil.copy2(source, destination)
+
+
 def copy_model():
     if not os.path.isfile(os.path.join(PREFIX, "system.reg")):
         copy = PREFIX + ".part"
         shutil.rmtree(copy, ignore_errors=True)
-        shutil.copytree(MODEL, copy, symlinks=True)
+        shutil.copytree(MODEL, copy, symlinks=True, copy_function=link_or_copy)
         os.replace(copy, PREFIX)
 
 
