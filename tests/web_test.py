@@ -235,20 +235,10 @@ class LargestPicture(OnThePage):
 
     expected = zoom_test.FourWindows.expected
 
+    both_sliders_zoom_and_pan = zoom_test.WholeSession.both_sliders_zoom_and_pan
+
     def test_a_whole_session(self):
-        for title, key, level in ((CANNY_TITLE, "End", 120), (CANNY_TITLE, "Home", 0),
-                                  (SOBEL_TITLE, "End", 3), (SOBEL_TITLE, "Home", 0)):
-            with self.subTest(title=title, level=level):
-                self.move_slider(title, key)
-                view = canny_view(self.source, level) if title == CANNY_TITLE else \
-                    sobel_view(self.source, level)
-                self.views = dict(self.views, **{title: view})
-                self.expect_windows(self.region)
-        middle = (self.size[0] // 2, self.size[1] // 2)
-        self.wheel(SCHARR_TITLE, middle, 4)
-        self.expect_windows(self.region)
-        self.drag(SOURCE_TITLE, middle, (-60, -40))
-        self.expect_windows(self.region)
+        self.both_sliders_zoom_and_pan()
         self.x.keys("q")
         state = wait_until(lambda: (s := self.x.state())["status"] == "ended" and s, 60, 0.1)
         self.assertTrue(state, f"q did not end the program: {self.x.state()}")

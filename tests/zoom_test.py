@@ -228,6 +228,27 @@ class FourWindows(UnderX):
         return f"{title}  {self.expected_readout(title, pixel)}"
 
 
+class WholeSession:
+    """For a FourWindows whose `move_slider(title, key)` moves a slider by a
+    key: both sliders to both ends, a zoom and a pan, each window checked
+    after each step."""
+
+    def both_sliders_zoom_and_pan(self):
+        for title, key, level in ((CANNY_TITLE, "End", 120), (CANNY_TITLE, "Home", 0),
+                                  (SOBEL_TITLE, "End", 3), (SOBEL_TITLE, "Home", 0)):
+            with self.subTest(title=title, level=level):
+                self.move_slider(title, key)
+                view = canny_view(self.source, level) if title == CANNY_TITLE else \
+                    sobel_view(self.source, level)
+                self.views = dict(self.views, **{title: view})
+                self.expect_windows(self.region)
+        middle = (self.size[0] // 2, self.size[1] // 2)
+        self.wheel(SCHARR_TITLE, middle, 4)
+        self.expect_windows(self.region)
+        self.drag(SOURCE_TITLE, middle, (-60, -40))
+        self.expect_windows(self.region)
+
+
 @unittest.skipUnless(have("Xvfb", "xdotool", "openbox", "import"),
                      "needs Xvfb, xdotool, openbox and ImageMagick")
 class Zoom(FourWindows, unittest.TestCase):
