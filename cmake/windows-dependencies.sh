@@ -4,20 +4,22 @@
 # the zlib of libz-mingw-w64-dev), OpenCV's core, imgproc, imgcodecs and
 # highgui with its Win32 windows and its own pthreads thread pool, Google
 # Benchmark and GoogleTest.
+# For PROCESSOR, x86_64 or i686 (the toolchain file cmake/windows-PROCESSOR.cmake).
 # Installs them into PREFIX, once: a PREFIX that is complete is left alone.
-# Usage: cmake/windows-dependencies.sh PREFIX
+# Usage: cmake/windows-dependencies.sh PROCESSOR PREFIX
 set -euo pipefail
 source "$(dirname "$0")/dependency-build.sh"
-start_dependency_build "$1"
+processor=$1
+start_dependency_build "$2"
 debian_sources "$work" opencv libjpeg-turbo libpng1.6 benchmark googletest
 
 install=$prefix  # the libraries' configurations record where they are
 configure=(cmake)
 cross=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$install"
-       -DCMAKE_TOOLCHAIN_FILE="$here/windows-toolchain.cmake"
+       -DCMAKE_TOOLCHAIN_FILE="$here/windows-$processor.cmake"
        -DEDGESCOPE_WINDOWS_PREFIX="$install")
-zlib=(-DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include
-      -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a)
+zlib=(-DZLIB_INCLUDE_DIR="/usr/$processor-w64-mingw32/include"
+      -DZLIB_LIBRARY="/usr/$processor-w64-mingw32/lib/libz.a")
 
 build libjpeg-turbo "$(source_of libjpeg-turbo)" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
   -DWITH_SIMD=ON -DWITH_TURBOJPEG=OFF -DCMAKE_ASM_NASM_COMPILER=/usr/bin/nasm

@@ -15,10 +15,23 @@
 #include <cstddef>
 #include <cstdint>
 
+// The runtime's aligned pair is called through its import table, whose
+// entries' C names on x86 have an underscore fewer before "imp" and one
+// more before "aligned" (CMakeLists.txt wraps them by those names).
+#ifdef _WIN64
+#define WRAP_ALIGNED_MALLOC __wrap___imp__aligned_malloc
+#define WRAP_ALIGNED_FREE __wrap___imp__aligned_free
+#define REAL_ALIGNED_FREE __real___imp__aligned_free
+#else
+#define WRAP_ALIGNED_MALLOC __wrap__imp___aligned_malloc
+#define WRAP_ALIGNED_FREE __wrap__imp___aligned_free
+#define REAL_ALIGNED_FREE __real__imp___aligned_free
+#endif
+
 extern "C" {
 void* __real_realloc(void* block, std::size_t size);
 void __real_free(void* block);
-extern void (*__real___imp__aligned_free)(void* block);
+extern void (*REAL_ALIGNED_FREE)(void* block);
 }
 
 namespace {
@@ -36,8 +49,9 @@ struct AlignedHeader {
     std::uintptr_t check;
 };
 
-const std::uintptr_t blockKey = 0x6564676573636f70u;
-const std::uintptr_t alignedKey = 0x616c69676e656421u;
+// Cut to the width of an address on x86.
+const auto blockKey = static_cast<std::uintptr_t>(0x6564676573636f70u);
+const auto alignedKey = static_cast<std::uintptr_t>(0x616c69676e656421u);
 
 std::uintptr_t checkWord(const void* owner, std::uintptr_t key)
 {
@@ -136,7 +150,7 @@ void releaseAligned(void* aligned)
         return;
     AlignedHeader* header = static_cast<AlignedHeader*>(aligned) - 1;
     if (header->check != checkWord(header->block, alignedKey)) {
-        __real___imp__aligned_free(aligned);
+        REAL_ALIGNED_FREE(aligned);
         return;
     }
     header->check = 0;
@@ -191,7 +205,6 @@ void __wrap_free(void* block)
     release(block);
 }
 
-// The runtime's aligned pair is called through its import table.
-void* (*__wrap___imp__aligned_malloc)(std::size_t, std::size_t) = allocateAligned;
-void (*__wrap___imp__aligned_free)(void*) = releaseAligned;
+void* (*WRAP_ALIGNED_MALLOC)(std::size_t, std::size_t) = allocateAligned;
+void (*WRAP_ALIGNED_FREE)(void*) = releaseAligned;
 }

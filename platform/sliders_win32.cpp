@@ -20,7 +20,7 @@ std::vector<HWND> childrenOfClass(HWND window, const char* className)
     } search{className, {}};
     EnumChildWindows(
         window,
-        [](HWND child, LPARAM searching) -> BOOL {
+        [](HWND child, LPARAM searching) CALLBACK -> BOOL {
             auto& wanted = *reinterpret_cast<Search*>(searching);
             char name[32] = {};
             GetClassNameA(child, name, sizeof name);

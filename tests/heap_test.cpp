@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -45,12 +46,12 @@ TEST(ThreadHeaps, BlocksAreAlignedWritableAndKeepTheirBytesThroughRealloc)
         SCOPED_TRACE("size " + std::to_string(size));
         auto* block = static_cast<unsigned char*>(std::malloc(size));
         ASSERT_NE(block, nullptr);
-        EXPECT_TRUE(alignedTo(block, 16));
+        EXPECT_TRUE(alignedTo(block, alignof(std::max_align_t)));
         std::memset(block, 0x5a, size);
 
         block = static_cast<unsigned char*>(std::realloc(block, 2 * size + 64));
         ASSERT_NE(block, nullptr);
-        EXPECT_TRUE(alignedTo(block, 16));
+        EXPECT_TRUE(alignedTo(block, alignof(std::max_align_t)));
         EXPECT_TRUE(allBytesAre(block, size, 0x5a));
         std::memset(block, 0x5a, 2 * size + 64);
 
@@ -158,7 +159,7 @@ DWORD heapsAfterAThreadRuns(void (*work)())
 {
     HANDLE thread = CreateThread(
         nullptr, 0,
-        [](void* parameter) -> DWORD {
+        [](void* parameter) WINAPI -> DWORD {
             reinterpret_cast<void (*)()>(parameter)();
             return 0;
         },

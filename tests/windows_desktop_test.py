@@ -4,6 +4,7 @@ resources in edgescope.exe, the slider labels on a western Windows, and the
 
 import os
 import re
+import struct
 import subprocess
 import tempfile
 import time
@@ -43,8 +44,32 @@ def version_strings(block):
         r"(" + "|".join(names) + r")\x00+([^\x00]+)\x00", text)}
 
 
+def pe_header():
+    """The exe's machine and characteristics, from its COFF file header."""
+    with open(wine.PROGRAM, "rb") as file:
+        head = file.read(4096)
+    (offset,) = struct.unpack_from("<I", head, 0x3C)
+    assert head[offset:offset + 4] == b"PE\0\0"
+    machine, _, _, _, _, _, characteristics = struct.unpack_from("<HHIIIHH", head, offset + 4)
+    return machine, characteristics
+
+
+# The COFF machine types, by the manifest's name of the processor.
+MACHINES = {"amd64": 0x8664, "x86": 0x14C}
+LARGE_ADDRESS_AWARE = 0x20
+
+
 @unittest.skipUnless(have("wrestool"), "needs icoutils")
 class Resources(unittest.TestCase):
+    def test_the_manifest_names_the_exes_processor_and_x86_may_use_4_gib(self):
+        manifest = ElementTree.fromstring(resource(24))
+        (identity,) = [element.attrib for element in manifest
+                       if element.tag.endswith("assemblyIdentity")]
+        machine, characteristics = pe_header()
+        self.assertEqual(MACHINES[identity["processorArchitecture"]], machine)
+        if machine == MACHINES["x86"]:
+            self.assertTrue(characteristics & LARGE_ADDRESS_AWARE, hex(characteristics))
+
     def test_the_exe_holds_a_manifest_an_icon_group_and_its_version(self):
         listed = subprocess.run(["wrestool", "-l", wine.PROGRAM], capture_output=True,
                                 text=True, check=True).stdout
