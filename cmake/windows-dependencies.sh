@@ -23,6 +23,9 @@ zlib=(-DZLIB_INCLUDE_DIR="/usr/$processor-w64-mingw32/include"
 
 build libjpeg-turbo "$(source_of libjpeg-turbo)" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
   -DWITH_SIMD=ON -DWITH_TURBOJPEG=OFF -DCMAKE_ASM_NASM_COMPILER=/usr/bin/nasm
+# libpng looks for x86 as "^i?86", which no processor's name matches (i686
+# among them), and leaves its SSE2 code out.
+sed -i 's/"\^i?86"/"^i.86"/' "$(source_of libpng1.6)/CMakeLists.txt"
 build libpng "$(source_of libpng1.6)" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
   -DPNG_EXECUTABLES=OFF "${zlib[@]}"
 build benchmark "$(source_of benchmark)" -DGIT_VERSION=0.0.0 -DBENCHMARK_ENABLE_TESTING=OFF \

@@ -3,6 +3,9 @@ texts on a redirected standard output, and its windows, sliders, keys and
 layout, held to what the Linux build's tests hold it to."""
 
 import os
+import pty
+import re
+import select
 import subprocess
 import time
 import unittest
@@ -11,7 +14,7 @@ import interaction_test
 import layout_test
 import window_test
 import wine
-from harness import have, picture_folder, temporary_folder
+from harness import BANNER, LOAD_FAILURE, have, picture_folder, temporary_folder
 
 
 class Texts(unittest.TestCase):
@@ -28,6 +31,63 @@ class Texts(unittest.TestCase):
                 self.assertEqual(run.stdout, wine.BANNER_BYTES + wine.LOAD_FAILURE_BYTES)
                 self.assertEqual(run.stderr, b"")
                 self.assertEqual(run.returncode, 0)
+
+
+def on_a_terminal(folder, env, timeout=60):
+    """What wine's console draws on a terminal while the program runs in
+    `folder`: (its bytes, the program's status)."""
+    controller, terminal = pty.openpty()
+    process = subprocess.Popen([wine.WINE, wine.PROGRAM], cwd=folder, env=dict(env, TERM="xterm"),
+                               stdin=terminal, stdout=terminal, stderr=terminal)
+    os.close(terminal)
+    drawn = b""
+    deadline = time.monotonic() + timeout
+    try:
+        while time.monotonic() < deadline:
+            if select.select([controller], [], [], 0.5)[0]:
+                try:
+                    data = os.read(controller, 65536)
+                except OSError:  # the terminal's last writer has gone
+                    break
+                if not data:
+                    break
+                drawn += data
+        return drawn, process.wait(timeout=10)
+    finally:
+        process.kill()
+        process.wait()
+        os.close(controller)
+
+
+# Wine's console draws the console's colours as these sequences.
+COLOURED = b"\x1b[97m\x1b[42m"  # bright white on green
+RESET = b"\x1b[m"  # the terminal's own colours
+SEQUENCE = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
+
+
+class Console(unittest.TestCase):
+    def test_on_a_console_the_texts_are_bright_white_on_green_and_the_colours_come_back(self):
+        env = wine.environment()
+        self.addCleanup(wine.wait_for_wineserver, env)
+        drawn, status = on_a_terminal(picture_folder(), env)
+        self.assertEqual(status, 0)
+        colours = [sequence for sequence in SEQUENCE.findall(drawn)
+                   if sequence.endswith(b"m")]
+        # The banner and the load failure in their colours, whole, in UTF-16
+        # through the console and UTF-8 on the terminal.
+        def lines(part):
+            text = SEQUENCE.sub(b"", part).decode().replace("\r", "")
+            return [line.strip() for line in text.split("\n") if line.strip()]
+
+        coloured = drawn.index(COLOURED)
+        back = drawn.index(RESET, coloured)
+        texts = lines((BANNER + LOAD_FAILURE).encode())
+        self.assertEqual(lines(drawn[coloured:back]), texts)
+        self.assertEqual(colours[:2], [b"\x1b[97m", b"\x1b[42m"])
+        # Wine resets the terminal's colours as a program ends. The console's
+        # own come back first: every cell repainted in them, the text kept.
+        self.assertEqual(colours[2:], [RESET])
+        self.assertEqual(lines(drawn[back:]), texts)
 
 
 class UnderWine:
