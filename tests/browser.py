@@ -44,9 +44,10 @@ def chromedriver():
 
 
 class Page:
-    """One Chromium with the page's server; `window` is a canvas's index."""
+    """One Chromium with the page's server, preferring the `languages` given;
+    `window` is a canvas's index."""
 
-    def __init__(self, isolated, window_size=(1300, 1300), folder=PAGE):
+    def __init__(self, isolated, window_size=(1300, 1300), folder=PAGE, languages=None):
         self.server = serve_page.serve(folder, 0, isolated)
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
@@ -59,6 +60,8 @@ class Page:
                          f"--window-size={window_size[0]},{window_size[1]}",
                          f"--user-data-dir={temporary_folder('edgescope-chromium-')}"):
             options.add_argument(argument)
+        if languages:  # navigator.languages, as "zh-CN,zh"
+            options.add_argument(f"--accept-lang={languages}")
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             options.add_argument("--no-sandbox")  # Chromium will not start as root without
         try:

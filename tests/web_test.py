@@ -1,15 +1,16 @@
 """The web build in headless Chromium: the desktop's zoom tests through the
 same classes, on the page's canvases, in both builds (the single-threaded
 one where the page is not cross-origin isolated, the threaded one where it
-is); and what is the page's own: its console, its keys, the sliders at
-several levels, and a picture chosen, damaged, as large as the page's
-memory holds, or larger."""
+is); and what is the page's own: its console, its keys and q button, the
+sliders at several levels, its languages, and a picture chosen, damaged,
+as large as the page's memory holds, or larger."""
 
 import os
 import unittest
 
 import cv2
 import numpy as np
+from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import zoom_test
@@ -192,6 +193,15 @@ class PageOwn(OnThePage):
         self.assertIn("Ended", self.x.driver.execute_script(
             "return document.getElementById('status').textContent"))
 
+    def test_the_on_screen_q_key_ends_the_program_as_q_does(self):
+        button = self.x.driver.find_element(By.ID, "quit")
+        self.assertEqual(button.text, "Quit (q)")
+        button.click()
+        state = wait_until(lambda: (s := self.x.state())["status"] == "ended" and s, 20, 0.05)
+        self.assertTrue(state, "the q button did not end the program")
+        self.assertEqual(state["exitStatus"], 0)
+        self.assertFalse(button.is_enabled())
+
     def test_the_sliders_render_their_views_at_each_level(self):
         canny = self.x.slider(self.windows[CANNY_TITLE])
         sobel = self.x.slider(self.windows[SOBEL_TITLE])
@@ -214,6 +224,44 @@ class PageOwn(OnThePage):
 
 
 PageOwnSingle, PageOwnThreads = in_both_builds(PageOwn)
+
+
+class Languages(unittest.TestCase):
+    """The page's own texts in the language that the browser prefers of
+    Chinese and English, English where it prefers neither; the program's
+    own texts as they are."""
+
+    chinese = {"lang": "zh-CN", "choose": "选择图片", "hint": "或把图片拖到页面上",
+               "quit": "结束 (q)", "running": "运行中：按 q 结束。",
+               "ended": "已结束（退出状态 0）。重新加载页面即可再次开始。"}
+    english = {"lang": "en", "choose": "Choose a picture", "hint": "or drop one on the page",
+               "quit": "Quit (q)", "running": "Running: q ends it.",
+               "ended": "Ended (exit status 0). Reload the page to start again."}
+    READ = """return {lang: document.documentElement.lang,
+                     choose: document.getElementById('choose').textContent,
+                     hint: document.getElementById('hint').textContent,
+                     quit: document.getElementById('quit').textContent,
+                     status: document.getElementById('status').textContent}"""
+
+    def test_the_page_speaks_the_preferred_of_chinese_and_english(self):
+        for languages, expected in (("zh-CN,zh", self.chinese), ("en-GB,en", self.english),
+                                    ("fr-FR,zh-TW,en", self.chinese), ("de-DE,fr", self.english)):
+            with self.subTest(languages=languages):
+                page = Page(False, languages=languages)
+                try:
+                    page.open()
+                    shown = page.driver.execute_script(self.READ)
+                    self.assertEqual(shown, dict(
+                        {key: expected[key] for key in ("lang", "choose", "hint", "quit")},
+                        status=expected["running"]))
+                    self.assertEqual(page.console_text(), BANNER)
+                    self.assertEqual(tuple(page.windows()), TITLES)
+                    page.driver.find_element(By.ID, "quit").click()
+                    self.assertTrue(wait_until(lambda: page.state()["status"] == "ended", 20))
+                    self.assertEqual(page.driver.execute_script(self.READ)["status"],
+                                     expected["ended"])
+                finally:
+                    page.close()
 
 
 class LargestPicture(OnThePage):

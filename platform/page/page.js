@@ -12,9 +12,43 @@
     waiting: false,      // the program waits for input, with none queued
     interactiveAt: null, // ms after navigation that it first waited
   };
+  // The page's own texts, in Chinese where the browser prefers it to
+  // English, else in English; the program's texts stay as they are.
+  const texts = {
+    en: {
+      lang: 'en',
+      choose: 'Choose a picture',
+      hint: 'or drop one on the page',
+      loading: 'Loading…',
+      running: 'Running: q ends it.',
+      ended: (status) => `Ended (exit status ${status}). Reload the page to start again.`,
+      failed: (reason) => `Could not start: ${reason}`,
+      quit: 'Quit (q)',
+    },
+    zh: {
+      lang: 'zh-CN',
+      choose: '选择图片',
+      hint: '或把图片拖到页面上',
+      loading: '正在加载…',
+      running: '运行中：按 q 结束。',
+      ended: (status) => `已结束（退出状态 ${status}）。重新加载页面即可再次开始。`,
+      failed: (reason) => `无法启动：${reason}`,
+      quit: '结束 (q)',
+    },
+  };
+  const preferred = (navigator.languages || [navigator.language]).map((tag) => tag.toLowerCase())
+                        .find((tag) => /^(zh|en)\b/.test(tag));
+  const text = texts[preferred && preferred.startsWith('zh') ? 'zh' : 'en'];
+  document.documentElement.lang = text.lang;
+  document.getElementById('choose').firstChild.textContent = text.choose;
+  document.getElementById('hint').textContent = text.hint;
+  const quitButton = document.getElementById('quit');
+  quitButton.textContent = text.quit;
+
   const grid = document.getElementById('windows');
   const consolePanel = document.getElementById('console');
   const statusText = document.getElementById('status');
+  statusText.textContent = text.loading;
   const windows = [];
   const events = [];
   let wake = null;
@@ -155,10 +189,13 @@
     },
   };
 
+  const typeKey = (key) => queue(['key', 0, key.codePointAt(0), 0, 0, 0]);
   document.addEventListener('keydown', (event) => {
     if (event.key.length <= 2 && !event.ctrlKey && !event.metaKey && !event.altKey)
-      queue(['key', 0, event.key.codePointAt(0), 0, 0, 0]);
+      typeKey(event.key);
   });
+  // The on-screen q key, for a device without a keyboard.
+  quitButton.addEventListener('click', () => typeKey('q'));
 
   function ended(status) {
     if (state.status === 'ended')
@@ -166,9 +203,10 @@
     state.status = 'ended';
     state.exitStatus = status;
     state.waiting = false;
-    statusText.textContent = `Ended (exit status ${status}). Reload the page to start again.`;
+    statusText.textContent = text.ended(status);
     for (const input of grid.querySelectorAll('input'))
       input.disabled = true;
+    quitButton.disabled = true;
   }
 
   // A picture of the user's own is kept over one reload, which starts the
@@ -235,7 +273,8 @@
       document.head.append(script);
     });
     state.status = 'running';
-    statusText.textContent = 'Running: q ends it.';
+    statusText.textContent = text.running;
+    quitButton.disabled = false;
     const program = await createEdgescope({
       page,
       preRun: [(module) => {
@@ -252,8 +291,10 @@
     });
     ended(await program.ccall('main', 'number', ['number', 'number'], [0, 0], {async: true}));
   }
+  // What the start threw: an Error, or whatever else a script may throw.
   start().catch((fault) => {
-    statusText.textContent = `Could not start: ${fault.message}`;
+    statusText.textContent = text.failed(fault instanceof Error ? fault.message : String(fault));
     state.status = 'failed';
+    quitButton.disabled = true;
   });
 })();
