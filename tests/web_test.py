@@ -10,6 +10,7 @@ import unittest
 
 import cv2
 import numpy as np
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -173,6 +174,9 @@ class PageOwn(OnThePage):
         zoom_test.FourWindows.expect_windows(self, region, timeout, sizes)
 
     expected = zoom_test.FourWindows.expected
+    pixel_under = zoom_test.FourWindows.pixel_under
+    shown_pixels = zoom_test.FourWindows.shown_pixels
+    expected_readout = zoom_test.FourWindows.expected_readout
 
     def test_the_console_shows_the_banner_bright_white_on_green(self):
         self.assertEqual(self.x.console_text(), BANNER)
@@ -192,6 +196,54 @@ class PageOwn(OnThePage):
         self.assertEqual(state["exitStatus"], 0)
         self.assertIn("Ended", self.x.driver.execute_script(
             "return document.getElementById('status').textContent"))
+
+    def accessibility_tree(self):
+        """What a screen reader is told: (role, name, description, live) of
+        each node that has a name or a live region."""
+        def value(node, key):
+            return (node.get(key) or {}).get("value", "")
+
+        nodes = self.x.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+        found = []
+        for node in nodes:
+            live = {p["name"]: p["value"].get("value") for p in node.get("properties", [])}.get("live")
+            if value(node, "name") or live:
+                found.append((value(node, "role"), value(node, "name"),
+                              value(node, "description"), live or ""))
+        return found
+
+    def test_screen_readers_get_named_images_and_sliders_a_live_status_and_the_readout(self):
+        tree = self.accessibility_tree()
+        for title in TITLES:
+            self.assertIn(("image", title, "", ""), tree)
+        for title in (CANNY_TITLE, SOBEL_TITLE):
+            self.assertIn(title + " 参数值：", [name for role, name, _, _ in tree if role == "slider"])
+        self.assertIn("polite", [live for role, _, _, live in tree if role == "status"])
+        at = (self.size[0] // 3, self.size[1] // 2)
+        self.hover(CANNY_TITLE, at)
+        pixel = self.pixel_under(at)
+        # As the tree tells it, with runs of spaces as one.
+        readout = " ".join(self.expected_readout(CANNY_TITLE, pixel).split())
+        self.assertTrue(wait_until(lambda: ("image", CANNY_TITLE, readout, "") in
+                                   self.accessibility_tree(), 20),
+                        f"no {readout!r} in {self.accessibility_tree()}")
+
+    def test_every_control_shows_its_keyboard_focus(self):
+        focused = {}
+        body = self.x.driver.find_element(By.TAG_NAME, "body")
+        body.click()
+        for _ in range(8):
+            ActionChains(self.x.driver).send_keys(Keys.TAB).perform()
+            element = self.x.driver.execute_script("""
+                const element = document.activeElement;
+                const shown = element.id === 'picture' ? element.parentElement : element;
+                const style = getComputedStyle(shown);
+                return [element.id || element.getAttribute('aria-label'),
+                        style.outlineStyle, style.outlineWidth];""")
+            focused[element[0]] = element[1:]
+        for control in ("picture", "quit", CANNY_TITLE + " 参数值：", SOBEL_TITLE + " 参数值："):
+            self.assertIn(control, focused)
+            self.assertEqual(focused[control], ["solid", "2px"], control)
 
     def test_the_on_screen_q_key_ends_the_program_as_q_does(self):
         button = self.x.driver.find_element(By.ID, "quit")

@@ -73,8 +73,10 @@
       cell.dataset.title = title;
       const caption = document.createElement('figcaption');
       caption.textContent = title;
-      const canvas = document.createElement('canvas');
-      canvas.width = canvas.height = 0;
+      // An image named by its title, described by its readout.
+      const canvas = Object.assign(document.createElement('canvas'), {width: 0, height: 0});
+      canvas.setAttribute('role', 'img');
+      canvas.setAttribute('aria-label', title);
       cell.append(caption, canvas);
       grid.append(cell);
       windows.push({cell, caption, canvas, context: canvas.getContext('2d')});
@@ -93,13 +95,20 @@
                            x, y);
     },
     setCaption(index, caption) {
-      windows[index].caption.textContent = caption;
+      const {cell, caption: shown, canvas} = windows[index];
+      shown.textContent = caption;
+      if (caption === cell.dataset.title)
+        canvas.removeAttribute('aria-description');
+      else
+        canvas.setAttribute('aria-description', caption.slice(cell.dataset.title.length).trim());
     },
     createSlider(index, label, maximum, level) {
       const row = document.createElement('label');
       row.className = 'slider';
       const input = Object.assign(document.createElement('input'),
                                   {type: 'range', min: 0, max: maximum, step: 1, value: level});
+      // Named for its window too: two sliders have the same label.
+      input.setAttribute('aria-label', `${windows[index].cell.dataset.title} ${label}`);
       const value = document.createElement('output');
       value.textContent = level;
       row.append(label, value, input);
