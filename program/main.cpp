@@ -80,5 +80,9 @@ int main()
 
     while (waitKeyWhileShown(keyWaitDelay) != quitKey) {
     }
+    // The pointer's marks and readouts go: where the windows outlive the
+    // program (the page's), they show the views alone.
+    onDisplayLeave();
+    settleDisplay();
     return 0;
 }

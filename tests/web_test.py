@@ -254,6 +254,30 @@ class PageOwn(OnThePage):
         self.assertEqual(state["exitStatus"], 0)
         self.assertFalse(button.is_enabled())
 
+    def test_after_q_the_views_stay_unmarked_and_start_again_runs_the_program_anew(self):
+        at = (self.size[0] // 3, self.size[1] // 2)
+        self.hover(CANNY_TITLE, at)
+        self.assertTrue(wait_until(lambda: self.x.caption(self.windows[CANNY_TITLE]) !=
+                                   CANNY_TITLE, 20), "no readout")
+        self.x.keys("q")  # with the pointer still on the Canny view
+        self.assertTrue(wait_until(lambda: self.x.state()["status"] == "ended", 20))
+        self.assertEqual({title: self.x.caption(window) for title, window in
+                          self.windows.items()}, {title: title for title in TITLES})
+        self.expect_windows(self.region)  # marks would be there still: the program has ended
+        again = self.x.driver.find_element(By.ID, "again")
+        self.assertEqual(again.text, "Start again")
+        again.click()
+        state = self.x.wait_for_program()
+        self.assertEqual((state["status"], state["exitStatus"]), ("running", None))
+        self.assertFalse(again.is_displayed())
+        self.assertEqual(self.x.console_text(), BANNER)
+        self.assertEqual(tuple(self.x.windows()), TITLES)
+        self.region = self.start
+        self.expect_windows(self.start)
+        self.x.keys("q")
+        state = wait_until(lambda: (s := self.x.state())["status"] == "ended" and s, 20)
+        self.assertEqual(state["exitStatus"], 0)
+
     def test_the_sliders_render_their_views_at_each_level(self):
         canny = self.x.slider(self.windows[CANNY_TITLE])
         sobel = self.x.slider(self.windows[SOBEL_TITLE])
@@ -285,10 +309,10 @@ class Languages(unittest.TestCase):
 
     chinese = {"lang": "zh-CN", "choose": "选择图片", "hint": "或把图片拖到页面上",
                "quit": "结束 (q)", "running": "运行中：按 q 结束。",
-               "ended": "已结束（退出状态 0）。重新加载页面即可再次开始。"}
+               "ended": "已结束（退出状态 0）。", "again": "重新开始"}
     english = {"lang": "en", "choose": "Choose a picture", "hint": "or drop one on the page",
                "quit": "Quit (q)", "running": "Running: q ends it.",
-               "ended": "Ended (exit status 0). Reload the page to start again."}
+               "ended": "Ended (exit status 0).", "again": "Start again"}
     READ = """return {lang: document.documentElement.lang,
                      choose: document.getElementById('choose').textContent,
                      hint: document.getElementById('hint').textContent,
@@ -312,6 +336,8 @@ class Languages(unittest.TestCase):
                     self.assertTrue(wait_until(lambda: page.state()["status"] == "ended", 20))
                     self.assertEqual(page.driver.execute_script(self.READ)["status"],
                                      expected["ended"])
+                    self.assertEqual(page.driver.find_element(By.ID, "again").text,
+                                     expected["again"])
                 finally:
                     page.close()
 
@@ -365,6 +391,37 @@ class ChosenPictures:
         state = wait_until(lambda: (s := self.page.state())["status"] == "ended" and s, 60, 0.1)
         self.assertTrue(state, f"the program did not end: {self.page.state()}")
         return state
+
+    def shows_picture(self, picture):
+        """Whether the picture's window shows `picture` whole, at 1:1."""
+        window = self.page.windows().get(SOURCE_TITLE)  # none between two runs
+        shown = None if window is None else self.page.capture(window)
+        return shown is not None and shown.shape == picture.shape and (shown == picture).all()
+
+    def test_a_chosen_picture_stays_over_a_reload_and_runs_unstored_where_storage_fails(self):
+        folder = picture_folder(photo_like_picture(300, 200, seed=5))
+        picture = cv2.imread(os.path.join(folder, "1.jpg"), cv2.IMREAD_COLOR)
+        self.page.open(os.path.join(folder, "1.jpg"))
+        self.assertTrue(wait_until(lambda: self.shows_picture(picture), 20))
+        self.page.driver.refresh()
+        self.page.wait_for_program()
+        self.assertTrue(wait_until(lambda: self.shows_picture(picture), 20),
+                        "the reload lost the chosen picture")
+        # A browser whose storage fails (as private windows' may): the picture
+        # runs at once instead, without a reload, once the program that runs
+        # has ended.
+        driver = self.page.driver
+        driver.execute_script("""Object.defineProperty(window, 'indexedDB', {value: {
+            open() { throw new DOMException('no storage here', 'InvalidStateError'); }}});""")
+        before = driver.execute_script("return performance.timeOrigin")
+        other_folder = picture_folder(photo_like_picture(320, 180, seed=6))
+        other = cv2.imread(os.path.join(other_folder, "1.jpg"), cv2.IMREAD_COLOR)
+        driver.find_element(By.ID, "picture").send_keys(os.path.join(other_folder, "1.jpg"))
+        self.assertTrue(wait_until(lambda: self.shows_picture(other), 30),
+                        f"the picture that could not be stored did not run: {self.page.state()}")
+        self.assertEqual(driver.execute_script("return performance.timeOrigin"), before)
+        self.assertEqual(self.page.console_text(), BANNER)
+        self.assertEqual(self.page.state()["status"], "running")
 
     def test_a_file_that_is_no_picture_gets_the_load_failure_message(self):
         for name, raw in (("text", b"not a picture at all\n"),

@@ -21,9 +21,10 @@
       hint: 'or drop one on the page',
       loading: 'Loading…',
       running: 'Running: q ends it.',
-      ended: (status) => `Ended (exit status ${status}). Reload the page to start again.`,
+      ended: (status) => `Ended (exit status ${status}).`,
       failed: (reason) => `Could not start: ${reason}`,
       quit: 'Quit (q)',
+      again: 'Start again',
     },
     zh: {
       lang: 'zh-CN',
@@ -31,9 +32,10 @@
       hint: '或把图片拖到页面上',
       loading: '正在加载…',
       running: '运行中：按 q 结束。',
-      ended: (status) => `已结束（退出状态 ${status}）。重新加载页面即可再次开始。`,
+      ended: (status) => `已结束（退出状态 ${status}）。`,
       failed: (reason) => `无法启动：${reason}`,
       quit: '结束 (q)',
+      again: '重新开始',
     },
   };
   const preferred = (navigator.languages || [navigator.language]).map((tag) => tag.toLowerCase())
@@ -44,6 +46,8 @@
   document.getElementById('hint').textContent = text.hint;
   const quitButton = document.getElementById('quit');
   quitButton.textContent = text.quit;
+  const againButton = document.getElementById('again');
+  againButton.textContent = text.again;
 
   const grid = document.getElementById('windows');
   const consolePanel = document.getElementById('console');
@@ -216,10 +220,13 @@
     for (const input of grid.querySelectorAll('input'))
       input.disabled = true;
     quitButton.disabled = true;
+    againButton.hidden = false;
+    if (next)
+      setTimeout(runNext);  // once the module has unwound
   }
 
-  // A picture of the user's own is kept over one reload, which starts the
-  // program again on it.
+  // A picture of the user's own is kept in the browser's storage, where it
+  // fits: a reload starts the program again on it.
   const store = () => new Promise((resolve, reject) => {
     const opening = indexedDB.open('edgescope', 1);
     opening.onupgradeneeded = () => opening.result.createObjectStore('pictures');
@@ -233,12 +240,10 @@
     transaction.oncomplete = () => resolve(made.result);
     transaction.onerror = transaction.onabort = () => reject(transaction.error);
   });
-  async function takeChosen() {
+  async function chosenPicture() {
     try {
       const database = await store();
-      const chosen = await request(database, 'readonly', (pictures) => pictures.get('chosen'));
-      await request(database, 'readwrite', (pictures) => pictures.delete('chosen'));
-      return chosen || null;
+      return await request(database, 'readonly', (pictures) => pictures.get('chosen')) || null;
     } catch (fault) {
       return null;  // no storage: the bundled picture
     }
@@ -247,10 +252,20 @@
     if (!file)
       return;
     const bytes = new Uint8Array(await file.arrayBuffer());
-    const database = await store();
-    await request(database, 'readwrite',
-                  (pictures) => pictures.put({name: file.name, bytes}, 'chosen'));
-    location.reload();
+    try {
+      const database = await store();
+      await request(database, 'readwrite',
+                    (pictures) => pictures.put({name: file.name, bytes}, 'chosen'));
+      location.reload();
+    } catch (fault) {
+      // Too large for the storage: this once, without a reload, when the
+      // program that runs has ended.
+      next = {picture: bytes, name: file.name};
+      if (state.status === 'running')
+        typeKey('q');
+      else
+        runNext();
+    }
   }
   document.getElementById('picture').addEventListener('change', (event) => {
     chooseAndRestart(event.target.files[0]);
@@ -266,21 +281,36 @@
     chooseAndRestart(event.dataTransfer.files[0]);
   });
 
-  async function start() {
-    const chosen = await takeChosen();
-    let picture = chosen ? chosen.bytes : null;
-    if (!picture) {
-      const response = await fetch('1.jpg').catch(() => null);
-      if (response && response.ok)
-        picture = new Uint8Array(await response.arrayBuffer());
-    }
-    document.title = `edgescope: ${chosen ? chosen.name : '1.jpg'}`;
-    await new Promise((resolve, reject) => {
-      const script = Object.assign(document.createElement('script'), {src: `${state.build}.js`});
-      script.onload = resolve;
-      script.onerror = () => reject(new Error(`${state.build}.js did not load`));
-      document.head.append(script);
-    });
+  // The build's script, loaded once.
+  let loading = null;
+  const loadBuild = () => loading || (loading = new Promise((resolve, reject) => {
+    const script = Object.assign(document.createElement('script'), {src: `${state.build}.js`});
+    script.onload = resolve;
+    script.onerror = () => reject(new Error(`${state.build}.js did not load`));
+    document.head.append(script);
+  }));
+
+  // Runs the program on `picture` (the bytes of "1.jpg", or none), in a
+  // page cleared of what a run before it left.
+  let shownPicture = null;
+  let next = null;  // what runs once the program has ended
+  function runNext() {
+    const {picture, name} = next;
+    next = null;
+    run(picture, name).catch(failed);
+  }
+  async function run(picture, name) {
+    Object.assign(state, {status: 'loading', exitStatus: null, waiting: false});
+    shownPicture = {picture, name};
+    document.title = `edgescope: ${name}`;
+    grid.replaceChildren();
+    windows.length = 0;
+    events.length = 0;
+    consolePanel.replaceChildren();
+    consolePanel.classList.remove('coloured');
+    coloured = false;
+    againButton.hidden = true;
+    await loadBuild();
     state.status = 'running';
     statusText.textContent = text.running;
     quitButton.disabled = false;
@@ -290,8 +320,8 @@
         if (picture)  // otherwise the program finds no "1.jpg"
           module.FS.writeFile('1.jpg', picture);
       }],
-      print: (text) => page.write(`${text}\n`, false),
-      printErr: (text) => console.warn(text),
+      print: (line) => page.write(`${line}\n`, false),
+      printErr: (line) => console.warn(line),
       onExit: ended,  // _exit, as a fault ends it
       onAbort: (reason) => {
         page.write(`edgescope: ${reason}\n`, true);
@@ -300,10 +330,26 @@
     });
     ended(await program.ccall('main', 'number', ['number', 'number'], [0, 0], {async: true}));
   }
-  // What the start threw: an Error, or whatever else a script may throw.
-  start().catch((fault) => {
+
+  // What a start threw: an Error, or whatever else a script may throw.
+  function failed(fault) {
     statusText.textContent = text.failed(fault instanceof Error ? fault.message : String(fault));
     state.status = 'failed';
     quitButton.disabled = true;
+  }
+
+  // The picture chosen before, else the bundled one, else none.
+  async function start() {
+    const chosen = await chosenPicture();
+    if (chosen)
+      return run(chosen.bytes, chosen.name);
+    const response = await fetch('1.jpg').catch(() => null);
+    const bundled = response && response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
+    return run(bundled, '1.jpg');
+  }
+  againButton.addEventListener('click', () => {
+    next = shownPicture;
+    runNext();
   });
+  start().catch(failed);
 })();
