@@ -12,7 +12,8 @@ import http.server
 class PageHandler(http.server.SimpleHTTPRequestHandler):
     isolated = True
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
+                      ".wasm": "application/wasm", ".js": "text/javascript",
+                      ".webmanifest": "application/manifest+json"}
 
     def end_headers(self):
         if self.isolated:

@@ -15,7 +15,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import zoom_test
-from browser import Page
+from browser import PAGE, Page
 from harness import (BANNER, CANNY_TITLE, EXAMPLES, LOAD_FAILURE, SCHARR_TITLE, SOBEL_TITLE,
                      SOURCE_TITLE, TITLES, canny_view, have, panned, photo_like_picture,
                      picture_folder, scharr_view, sobel_view, wait_until, whole_picture,
@@ -163,9 +163,7 @@ class ReducedStartUpThreads(OnThePage, zoom_test.FourWindows, unittest.TestCase)
                           self.windows.items()}, {title: title for title in TITLES})
 
 
-class PageOwn(OnThePage):
-    """The bundled picture, and what only the page has."""
-
+class OnTheBundledPicture(OnThePage):
     @staticmethod
     def picture_folder():
         return EXAMPLES
@@ -174,6 +172,10 @@ class PageOwn(OnThePage):
         zoom_test.FourWindows.expect_windows(self, region, timeout, sizes)
 
     expected = zoom_test.FourWindows.expected
+
+
+class PageOwn(OnTheBundledPicture):
+    """The bundled picture, and what only the page has."""
     pixel_under = zoom_test.FourWindows.pixel_under
     shown_pixels = zoom_test.FourWindows.shown_pixels
     expected_readout = zoom_test.FourWindows.expected_readout
@@ -300,6 +302,40 @@ class PageOwn(OnThePage):
 
 
 PageOwnSingle, PageOwnThreads = in_both_builds(PageOwn)
+
+
+class Offline(OnTheBundledPicture):
+    """After one visit the page opens and runs with the network gone: its
+    server stopped, and the browser told it is offline."""
+
+    KEPT = """const done = arguments[0];
+        navigator.serviceWorker.ready
+          .then(() => caches.open('edgescope-1')).then((cache) => cache.keys())
+          .then((keys) => done(keys.map((key) => key.url)), () => done([]));"""
+
+    def test_the_page_opens_and_runs_offline_after_one_visit(self):
+        driver = self.x.driver
+        # Every file of the page but the service worker itself, and the page's address.
+        files = {self.x.address} | {self.x.address + name for name in os.listdir(PAGE)
+                                    if name != "sw.js"}
+        self.assertTrue(wait_until(lambda: files <= set(driver.execute_async_script(self.KEPT)),
+                                   60), f"the page's files were not all kept: {files}")
+        self.x.server.shutdown()
+        self.x.server.server_close()
+        driver.execute_cdp_cmd("Network.enable", {})
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        self.setUp()  # the page loaded again, the program started, its windows checked
+        self.assertEqual(self.x.console_text(), BANNER)
+        self.assertEqual(driver.execute_script(
+            "return document.querySelector('link[rel=manifest]').href"),
+            self.x.address + "manifest.webmanifest")
+        self.x.keys("q")
+        state = wait_until(lambda: (s := self.x.state())["status"] == "ended" and s, 20)
+        self.assertEqual(state["exitStatus"], 0)
+
+
+OfflineSingle, OfflineThreads = in_both_builds(Offline)
 
 
 class Languages(unittest.TestCase):

@@ -352,4 +352,8 @@
     runNext();
   });
   start().catch(failed);
+  // Kept for the next visit without a network (sw.js). Where the browser
+  // will not keep it, the page works as it is, only not offline.
+  if ('serviceWorker' in navigator && location.protocol !== 'file:')
+    navigator.serviceWorker.register('sw.js').catch(() => {});
 })();
