@@ -338,6 +338,98 @@ class Offline(OnTheBundledPicture):
 OfflineSingle, OfflineThreads = in_both_builds(Offline)
 
 
+class Touch(OnThePage):
+    """Fingers on the canvases, as DevTools gives a phone's touch screen:
+    through the display's own zoom and pan, each view checked against cv2's
+    at the region that the test's own mapping gives."""
+
+    @staticmethod
+    def picture_folder():
+        return picture_folder(photo_like_picture(1200, 900))
+
+    def expect_windows(self, region, timeout=15, sizes=None):
+        zoom_test.FourWindows.expect_windows(self, region, timeout, sizes)
+
+    expected = zoom_test.FourWindows.expected
+    pixel_under = zoom_test.FourWindows.pixel_under
+    shown_pixels = zoom_test.FourWindows.shown_pixels
+    expected_readout = zoom_test.FourWindows.expected_readout
+    expected_caption = zoom_test.FourWindows.expected_caption
+
+    def setUp(self):
+        self.x.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                      {"enabled": True, "maxTouchPoints": 5})
+        super().setUp()
+
+    def touch(self, title, kind, *points):
+        """A touch event of `kind` with fingers at `points`, canvas pixels of
+        the window `title`."""
+        left, top = self.x.driver.execute_script(
+            "const box = document.querySelectorAll('canvas')[arguments[0]]"
+            ".getBoundingClientRect(); return [box.left, box.top]", self.windows[title])
+        self.x.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": kind, "touchPoints": [{"x": left + x, "y": top + y, "id": finger}
+                                          for finger, (x, y) in enumerate(points)]})
+
+    def middle(self):
+        return (self.size[0] // 2, self.size[1] // 2)
+
+    def test_one_finger_pans_and_a_cancelled_touch_ends_the_drag(self):
+        x, y = self.middle()
+        self.touch(SOBEL_TITLE, "touchStart", (x, y))
+        for step in range(1, 5):
+            self.touch(SOBEL_TITLE, "touchMove", (x - 15 * step, y - 10 * step))
+        self.touch(SOBEL_TITLE, "touchEnd")
+        self.region = panned(self.region, self.picture, self.size, (-60, -40))
+        self.expect_windows(self.region)
+        self.touch(SOBEL_TITLE, "touchStart", (x, y))
+        for step in range(1, 4):
+            self.touch(SOBEL_TITLE, "touchMove", (x + 10 * step, y))
+        self.touch(SOBEL_TITLE, "touchCancel")
+        self.region = panned(self.region, self.picture, self.size, (30, 0))
+        self.expect_windows(self.region)
+        self.x.hover(self.windows[SOBEL_TITLE], (x - 100, y - 50))  # no drag goes on
+        self.expect_windows(self.region)
+
+    def test_a_pinch_zooms_about_the_fingers_midpoint_and_the_page_stays_unzoomed(self):
+        x, y = self.middle()
+        for steps, (start, end) in ((2, (30, 30 * 1.25 ** 2 + 2)), (-1, (60, 60 / 1.25 - 2))):
+            with self.subTest(steps=steps):
+                self.touch(CANNY_TITLE, "touchStart", (x - start, y), (x + start, y))
+                for fraction in (0.25, 0.5, 0.75, 1):
+                    half = round(start + (end - start) * fraction)
+                    self.touch(CANNY_TITLE, "touchMove", (x - half, y), (x + half, y))
+                self.touch(CANNY_TITLE, "touchEnd")
+                self.region = zoomed(self.region, self.picture, self.size, (x, y), steps)
+                self.expect_windows(self.region)
+        self.assertEqual(self.x.driver.execute_script("return visualViewport.scale"), 1)
+
+    def test_a_double_tap_shows_the_whole_picture_and_a_held_finger_the_readout(self):
+        x, y = self.middle()
+        self.x.wheel(self.windows[SCHARR_TITLE], (x, y), 3)
+        self.region = zoomed(self.region, self.picture, self.size, (x, y), 3)
+        self.expect_windows(self.region)
+        for _ in range(2):
+            self.touch(SCHARR_TITLE, "touchStart", (x + 40, y + 20))
+            self.touch(SCHARR_TITLE, "touchEnd")
+        self.region = self.start
+        self.expect_windows(self.region)
+        at = (x - 70, y + 30)
+        self.touch(SOURCE_TITLE, "touchStart", at)
+        pixel = self.pixel_under(at)
+        expected = {title: self.expected_caption(title, pixel) for title in TITLES}
+        self.assertTrue(wait_until(lambda: {title: self.x.caption(window) for title, window in
+                                            self.windows.items()} == expected, 20),
+                        f"the held finger did not read {expected}")
+        self.touch(SOURCE_TITLE, "touchEnd")
+        self.assertTrue(wait_until(lambda: {title: self.x.caption(window) for title, window in
+                                            self.windows.items()} ==
+                                   {title: title for title in TITLES}, 20))
+
+
+TouchSingle, TouchThreads = in_both_builds(Touch)
+
+
 class Languages(unittest.TestCase):
     """The page's own texts in the language that the browser prefers of
     Chinese and English, English where it prefers neither; the program's

@@ -129,21 +129,33 @@
         return [Math.floor((event.clientX - box.left) * canvas.width / box.width),
                 Math.floor((event.clientY - box.top) * canvas.height / box.height)];
       };
+      const touch = touchGestures(index, canvas, at);
       canvas.addEventListener('pointerdown', (event) => {
+        if (event.pointerType === 'touch')
+          return touch.down(event);
         if (event.button !== 0)
           return;
         canvas.setPointerCapture(event.pointerId);  // a drag goes on outside
         queue(['mouse', index, 'press', ...at(event), 'leftButton']);
       });
       canvas.addEventListener('pointermove', (event) => {
+        if (event.pointerType === 'touch')
+          return touch.move(event);
         queue(['mouse', index, 'move', ...at(event), event.buttons & 1 ? 'leftButton' : 0]);
       });
       canvas.addEventListener('pointerup', (event) => {
+        if (event.pointerType === 'touch')
+          return touch.up(event);
         if (event.button === 0)
           queue(['mouse', index, 'release', ...at(event), 0]);
       });
+      canvas.addEventListener('pointercancel', (event) => {
+        if (event.pointerType === 'touch')
+          touch.up(event, true);
+      });
       canvas.addEventListener('dblclick', (event) => {
-        queue(['mouse', index, 'doubleClick', ...at(event), 'leftButton']);
+        if (!touch.tapped())
+          queue(['mouse', index, 'doubleClick', ...at(event), 'leftButton']);
       });
       canvas.addEventListener('wheel', (event) => {
         event.preventDefault();
@@ -201,6 +213,119 @@
         consolePanel.classList.add('coloured');
     },
   };
+
+  // Fingers on a canvas, as the mouse events that the display knows: one
+  // finger drags, once it has moved a little (a press, moves, a release); a
+  // finger held still shows the readout there (a move without a button); a
+  // double tap shows the whole picture (a double click); two fingers pinch,
+  // a wheel step about their midpoint each time the distance between them
+  // grows or shrinks by 1.25. A cancelled touch ends the drag.
+  const holdDelay = 500;  // ms
+  const moveSlop = 8;     // canvas pixels that a finger may stray and still hold or tap
+  const tapGap = 300;     // ms between the taps of a double tap
+  const pinchStep = 1.25;
+  function touchGestures(index, canvas, at) {
+    const fingers = new Map();  // pointerId: where it is
+    let first = null;           // the first finger's start: [x, y, time]
+    let dragging = false, pinch = null, held = false, holding = null, lastTap = null;
+    let tapEnded = 0;           // when the last tap ended, which its own dblclick follows
+    const send = (kind, point, flags) => queue(['mouse', index, kind, ...point, flags]);
+    const spread = () => {
+      const [a, b] = [...fingers.values()];
+      return [Math.hypot(a[0] - b[0], a[1] - b[1]),
+              [Math.round((a[0] + b[0]) / 2), Math.round((a[1] + b[1]) / 2)]];
+    };
+    const stopHolding = () => {
+      clearTimeout(holding);
+      holding = null;
+    };
+    let pinchFrame = 0;
+    const pinchMoved = () => {
+      pinchFrame = 0;
+      if (pinch === null || fingers.size !== 2)
+        return;  // one finger left of a pinch does nothing until it lifts
+      const [distance, middle] = spread();
+      for (; distance >= pinch * pinchStep; pinch *= pinchStep)
+        send('wheel', middle, 120 * 65536);
+      for (; distance <= pinch / pinchStep; pinch /= pinchStep)
+        send('wheel', middle, -120 * 65536);
+    };
+    return {
+      down(event) {
+        event.preventDefault();
+        canvas.setPointerCapture(event.pointerId);
+        fingers.set(event.pointerId, at(event));
+        if (fingers.size === 1) {
+          first = [...at(event), performance.now()];
+          held = false;
+          holding = setTimeout(() => {
+            held = true;
+            send('move', first.slice(0, 2), 0);
+          }, holdDelay);
+        } else if (fingers.size === 2) {
+          stopHolding();
+          if (dragging)
+            send('release', fingers.values().next().value, 0);
+          dragging = false;
+          pinch = spread()[0];
+        }
+      },
+      move(event) {
+        if (!fingers.has(event.pointerId))
+          return;
+        const point = at(event);
+        fingers.set(event.pointerId, point);
+        if (pinch !== null) {
+          // Once every finger of this frame has moved, and not before: one
+          // finger's move alone would shift the midpoint.
+          if (!pinchFrame)
+            pinchFrame = requestAnimationFrame(pinchMoved);
+          return;
+        }
+        if (!dragging && !held &&
+            Math.hypot(point[0] - first[0], point[1] - first[1]) > moveSlop) {
+          stopHolding();
+          dragging = true;
+          send('press', first.slice(0, 2), 'leftButton');
+        }
+        if (dragging)
+          send('move', point, 'leftButton');
+      },
+      up(event, cancelled) {
+        if (!fingers.has(event.pointerId))
+          return;
+        if (pinchFrame) {  // the moves before a lift count
+          cancelAnimationFrame(pinchFrame);
+          pinchMoved();
+        }
+        const point = fingers.get(event.pointerId);
+        fingers.delete(event.pointerId);
+        stopHolding();
+        if (dragging)
+          send('release', point, 0);
+        const tap = !cancelled && !dragging && !held && pinch === null &&
+                    performance.now() - first[2] < holdDelay;
+        dragging = false;
+        if (fingers.size === 0)
+          pinch = null;
+        if (!tap)
+          return;
+        const now = performance.now();
+        if (lastTap && now - lastTap[2] < tapGap &&
+            Math.hypot(point[0] - lastTap[0], point[1] - lastTap[1]) <= 4 * moveSlop) {
+          send('doubleClick', point, 'leftButton');
+          lastTap = null;
+        } else {
+          lastTap = [...point, now];
+        }
+        tapEnded = now;
+      },
+      // Whether a dblclick comes of taps, which the gestures have taken.
+      tapped() {
+        return performance.now() - tapEnded < tapGap;
+      },
+    };
+  }
 
   const typeKey = (key) => queue(['key', 0, key.codePointAt(0), 0, 0, 0]);
   document.addEventListener('keydown', (event) => {
