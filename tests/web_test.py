@@ -430,6 +430,47 @@ class Touch(OnThePage):
 TouchSingle, TouchThreads = in_both_builds(Touch)
 
 
+class Layouts(unittest.TestCase):
+    """The page on a laptop, a tablet and a phone, as DevTools emulates
+    their screens: nothing wider than the screen, and nothing that moves
+    while the readout changes."""
+
+    SCREENS = {"laptop 1366x768": (1366, 768, 1, False), "tablet 820x1180": (820, 1180, 2, True),
+               "phone 390x844": (390, 844, 3, True), "phone turned 844x390": (844, 390, 3, True)}
+    BOXES = """return [...document.querySelectorAll('canvas, figure input, #quit, #choose')]
+        .map((element) => { const box = element.getBoundingClientRect();
+                            return [box.left, box.top, box.right, box.bottom]; })
+        .concat([[document.documentElement.scrollWidth, document.documentElement.clientWidth,
+                  0, 0]]);"""
+
+    def test_nothing_is_wider_than_the_screen_and_the_readout_moves_nothing(self):
+        for name, (width, height, scale, mobile) in self.SCREENS.items():
+            with self.subTest(name):
+                page = Page(False)
+                try:
+                    page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                        "width": width, "height": height, "deviceScaleFactor": scale,
+                        "mobile": mobile})
+                    page.open()
+                    windows = page.windows()
+                    before = page.driver.execute_script(self.BOXES)
+                    *boxes, (scroll_width, client_width, _, _) = before
+                    self.assertLessEqual(scroll_width, client_width)
+                    for left, top, right, bottom in boxes:
+                        self.assertTrue(0 <= left < right <= client_width, (left, right))
+                    for title in TITLES:
+                        canvas = page.capture(windows[title])
+                        for at in ((1, 1), (canvas.shape[1] // 2, canvas.shape[0] // 2),
+                                   (canvas.shape[1] - 2, canvas.shape[0] - 2)):
+                            page.hover(windows[title], at)
+                            self.assertTrue(wait_until(
+                                lambda: page.caption(windows[title]) != title, 20))
+                            self.assertEqual(page.driver.execute_script(self.BOXES), before,
+                                             f"the readout over {title} at {at} moved the page")
+                finally:
+                    page.close()
+
+
 class Languages(unittest.TestCase):
     """The page's own texts in the language that the browser prefers of
     Chinese and English, English where it prefers neither; the program's
