@@ -4,7 +4,6 @@ resources in edgescope.exe, the slider labels on a western Windows, and the
 
 import os
 import re
-import struct
 import subprocess
 import tempfile
 import time
@@ -44,18 +43,8 @@ def version_strings(block):
         r"(" + "|".join(names) + r")\x00+([^\x00]+)\x00", text)}
 
 
-def pe_header():
-    """The exe's machine and characteristics, from its COFF file header."""
-    with open(wine.PROGRAM, "rb") as file:
-        head = file.read(4096)
-    (offset,) = struct.unpack_from("<I", head, 0x3C)
-    assert head[offset:offset + 4] == b"PE\0\0"
-    machine, _, _, _, _, _, characteristics = struct.unpack_from("<HHIIIHH", head, offset + 4)
-    return machine, characteristics
-
-
 # The COFF machine types, by the manifest's name of the processor.
-MACHINES = {"amd64": 0x8664, "x86": 0x14C}
+MACHINES = {"amd64": 0x8664, "x86": wine.X86_MACHINE}
 LARGE_ADDRESS_AWARE = 0x20
 
 
@@ -65,7 +54,7 @@ class Resources(unittest.TestCase):
         manifest = ElementTree.fromstring(resource(24))
         (identity,) = [element.attrib for element in manifest
                        if element.tag.endswith("assemblyIdentity")]
-        machine, characteristics = pe_header()
+        machine, characteristics = wine.pe_header()
         self.assertEqual(MACHINES[identity["processorArchitecture"]], machine)
         if machine == MACHINES["x86"]:
             self.assertTrue(characteristics & LARGE_ADDRESS_AWARE, hex(characteristics))

@@ -99,6 +99,8 @@ class UnderWine:
     def environment(self):
         return wine.environment(self.x)
 
+    programs_stderr = staticmethod(wine.programs_stderr)
+
     @staticmethod
     def window_owner(process):
         return None  # wine's windows need not name the process started

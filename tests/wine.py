@@ -11,7 +11,9 @@ their own, can run side by side.
 """
 
 import os
+import re
 import shutil
+import struct
 import subprocess
 import sys
 
@@ -28,6 +30,40 @@ def windows_text(text):
     """What printf gives a redirected stdout on code page 936: GBK bytes,
     every line feed written as CR LF."""
     return text.replace("\n", "\r\n").encode("gbk")
+
+
+def pe_header(program=PROGRAM):
+    """The exe's machine and characteristics, from its COFF file header."""
+    with open(program, "rb") as file:
+        head = file.read(4096)
+    (offset,) = struct.unpack_from("<I", head, 0x3C)
+    assert head[offset:offset + 4] == b"PE\0\0"
+    machine, _, _, _, _, _, characteristics = struct.unpack_from("<HHIIIHH", head, offset + 4)
+    return machine, characteristics
+
+
+X86_MACHINE = 0x14C
+
+# What wine prints when code of its own 64-bit half faults in a 32-bit
+# program's process: at an address above 4 GiB, where no 32-bit code runs,
+# and out of reach of the program's crash handler, which would name the
+# exception and end with status 1. Seen, rarely, as a program ends.
+WOW64_FAULT = re.compile(rb"wine: Unhandled page fault on \w+ access to [0-9A-F]+ at address "
+                         rb"0*[1-9A-F][0-9A-F]{8} \(thread [0-9a-f]+\), starting debugger\.\.\.")
+
+
+def programs_stderr(stderr, program=PROGRAM):
+    """The program's standard error: without the lines of wine's own faults
+    under a 32-bit program, each told on the test's own standard error."""
+    if pe_header(program)[0] != X86_MACHINE:
+        return stderr
+    kept = []
+    for line in stderr.splitlines(keepends=True):
+        if WOW64_FAULT.fullmatch(line.rstrip(b"\r\n")):
+            sys.stderr.write(f"(wine's own fault, not the program's: {line.decode().strip()})\n")
+        else:
+            kept.append(line)
+    return b"".join(kept)
 
 
 BANNER_BYTES = windows_text(BANNER)
