@@ -166,6 +166,11 @@ def scharr_view(source):
 
 # ---- What a window shows: its own implementation of the mapping ----
 
+# What a run keeps for each pixel of the picture, as the program's
+# refusal of a picture too large counts it.
+RUN_BYTES_PER_PIXEL = 54
+GIB = 2**30
+
 ZOOM_PER_STEP = 1.25  # a wheel step below 1:1
 LARGEST_ZOOM = 32.0
 WHOLE_SCALES = (1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 32)  # the steps from 1:1 on

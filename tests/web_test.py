@@ -16,15 +16,14 @@ from selenium.webdriver.common.keys import Keys
 
 import zoom_test
 from browser import PAGE, Page
-from harness import (BANNER, CANNY_TITLE, EXAMPLES, LOAD_FAILURE, SCHARR_TITLE, SOBEL_TITLE,
-                     SOURCE_TITLE, TITLES, canny_view, have, panned, photo_like_picture,
-                     picture_folder, scharr_view, sobel_view, wait_until, whole_picture,
-                     zoomed)
+from harness import (BANNER, CANNY_TITLE, EXAMPLES, GIB, LOAD_FAILURE, RUN_BYTES_PER_PIXEL,
+                     SCHARR_TITLE, SOBEL_TITLE, SOURCE_TITLE, TITLES, canny_view, have, panned,
+                     photo_like_picture, picture_folder, scharr_view, sobel_view, wait_until,
+                     whole_picture, zoomed)
 
 # WebAssembly's 32-bit memory, as the build lets it grow, less the 160 MiB
 # that the page keeps beside a run.
-MEMORY_LIMIT = 4 * 1024 ** 3 - 160 * 1024 ** 2
-RUN_BYTES_PER_PIXEL = 54
+MEMORY_LIMIT = 4 * GIB - 160 * 1024 ** 2
 
 
 class OnThePage:
@@ -163,22 +162,25 @@ class ReducedStartUpThreads(OnThePage, zoom_test.FourWindows, unittest.TestCase)
                           self.windows.items()}, {title: title for title in TITLES})
 
 
-class OnTheBundledPicture(OnThePage):
+class ChecksFourWindows(OnThePage):
+    """The desktop's checks of what the four windows show and read, on the page."""
+
+    expect_windows = zoom_test.FourWindows.expect_windows
+    expected = zoom_test.FourWindows.expected
+    pixel_under = zoom_test.FourWindows.pixel_under
+    shown_pixels = zoom_test.FourWindows.shown_pixels
+    expected_readout = zoom_test.FourWindows.expected_readout
+    expected_caption = zoom_test.FourWindows.expected_caption
+
+
+class OnTheBundledPicture(ChecksFourWindows):
     @staticmethod
     def picture_folder():
         return EXAMPLES
 
-    def expect_windows(self, region, timeout=15, sizes=None):
-        zoom_test.FourWindows.expect_windows(self, region, timeout, sizes)
-
-    expected = zoom_test.FourWindows.expected
-
 
 class PageOwn(OnTheBundledPicture):
     """The bundled picture, and what only the page has."""
-    pixel_under = zoom_test.FourWindows.pixel_under
-    shown_pixels = zoom_test.FourWindows.shown_pixels
-    expected_readout = zoom_test.FourWindows.expected_readout
 
     def test_the_console_shows_the_banner_bright_white_on_green(self):
         self.assertEqual(self.x.console_text(), BANNER)
@@ -338,7 +340,7 @@ class Offline(OnTheBundledPicture):
 OfflineSingle, OfflineThreads = in_both_builds(Offline)
 
 
-class Touch(OnThePage):
+class Touch(ChecksFourWindows):
     """Fingers on the canvases, as DevTools gives a phone's touch screen:
     through the display's own zoom and pan, each view checked against cv2's
     at the region that the test's own mapping gives."""
@@ -346,15 +348,6 @@ class Touch(OnThePage):
     @staticmethod
     def picture_folder():
         return picture_folder(photo_like_picture(1200, 900))
-
-    def expect_windows(self, region, timeout=15, sizes=None):
-        zoom_test.FourWindows.expect_windows(self, region, timeout, sizes)
-
-    expected = zoom_test.FourWindows.expected
-    pixel_under = zoom_test.FourWindows.pixel_under
-    shown_pixels = zoom_test.FourWindows.shown_pixels
-    expected_readout = zoom_test.FourWindows.expected_readout
-    expected_caption = zoom_test.FourWindows.expected_caption
 
     def setUp(self):
         self.x.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
@@ -511,7 +504,7 @@ class Languages(unittest.TestCase):
                     page.close()
 
 
-class LargestPicture(OnThePage):
+class LargestPicture(ChecksFourWindows):
     """A picture near the most that the page takes, 76.3 of 76.4 million
     pixels: its buffers lie above 2 GiB, where an address reaches
     JavaScript as a negative number. A whole session: both sliders at both
@@ -527,8 +520,6 @@ class LargestPicture(OnThePage):
 
     def expect_windows(self, region, timeout=120, sizes=None):
         zoom_test.FourWindows.expect_windows(self, region, timeout, sizes)
-
-    expected = zoom_test.FourWindows.expected
 
     both_sliders_zoom_and_pan = zoom_test.WholeSession.both_sliders_zoom_and_pan
 

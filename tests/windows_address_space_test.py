@@ -11,12 +11,10 @@ import cv2
 
 import wine
 import zoom_test
-from harness import photo_like_picture, picture_folder
+from harness import GIB, RUN_BYTES_PER_PIXEL, photo_like_picture, picture_folder
 from interaction_test import QuitsCleanly
 from windows_test import UnderWine
 
-RUN_BYTES_PER_PIXEL = 54
-GIB = 2**30
 REFUSAL = re.compile(r"edgescope: the picture is too large: (\d+) x (\d+) pixels need "
                      r"([\d.]+) GiB of memory, and there is ([\d.]+) GiB\r?\n")
 

@@ -73,12 +73,13 @@ class Console(unittest.TestCase):
         self.assertEqual(status, 0)
         colours = [sequence for sequence in SEQUENCE.findall(drawn)
                    if sequence.endswith(b"m")]
-        # The banner and the load failure in their colours, whole, in UTF-16
-        # through the console and UTF-8 on the terminal.
+
         def lines(part):
             text = SEQUENCE.sub(b"", part).decode().replace("\r", "")
             return [line.strip() for line in text.split("\n") if line.strip()]
 
+        # The banner and the load failure in their colours, whole, in UTF-16
+        # through the console and UTF-8 on the terminal.
         coloured = drawn.index(COLOURED)
         back = drawn.index(RESET, coloured)
         texts = lines((BANNER + LOAD_FAILURE).encode())

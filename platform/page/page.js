@@ -159,11 +159,11 @@
       });
       canvas.addEventListener('wheel', (event) => {
         event.preventDefault();
-        // 120 for a notch, as on the desktop; lines and pages as Firefox counts them.
+        // A notch as on the desktop; lines and pages as Firefox counts them.
         const pixels = event.deltaY * [1, 40, 800][event.deltaMode];
         const delta = Math.max(-32768, Math.min(32767, Math.round(-pixels)));
         if (delta !== 0)
-          queue(['mouse', index, 'wheel', ...at(event), delta * 65536]);
+          queue(['mouse', index, 'wheel', ...at(event), wheelFlags(delta)]);
       }, {passive: false});
       canvas.addEventListener('pointerleave', () => queue(['leave', index, 0, 0, 0, 0]));
     },
@@ -224,6 +224,10 @@
   const moveSlop = 8;     // canvas pixels that a finger may stray and still hold or tap
   const tapGap = 300;     // ms between the taps of a double tap
   const pinchStep = 1.25;
+  // The window library's flags of a wheel event: its delta in the high 16
+  // bits, 120 for a notch.
+  const wheelNotch = 120;
+  const wheelFlags = (delta) => delta * 65536;
   function touchGestures(index, canvas, at) {
     const fingers = new Map();  // pointerId: where it is
     let first = null;           // the first finger's start: [x, y, time]
@@ -246,9 +250,9 @@
         return;  // one finger left of a pinch does nothing until it lifts
       const [distance, middle] = spread();
       for (; distance >= pinch * pinchStep; pinch *= pinchStep)
-        send('wheel', middle, 120 * 65536);
+        send('wheel', middle, wheelFlags(wheelNotch));
       for (; distance <= pinch / pinchStep; pinch /= pinchStep)
-        send('wheel', middle, -120 * 65536);
+        send('wheel', middle, wheelFlags(-wheelNotch));
     };
     return {
       down(event) {
@@ -383,8 +387,8 @@
                     (pictures) => pictures.put({name: file.name, bytes}, 'chosen'));
       location.reload();
     } catch (fault) {
-      // Too large for the storage: this once, without a reload, when the
-      // program that runs has ended.
+      // Storage that fails (full, or none in a private window): this once,
+      // without a reload, when the program that runs has ended.
       next = {picture: bytes, name: file.name};
       if (state.status === 'running')
         typeKey('q');
