@@ -2,7 +2,9 @@
 measured in the same run: web_bench natively with --plain-one-thread, then
 its two WebAssembly builds in headless Chromium (the threaded one on a
 cross-origin isolated page). Also how soon the page is interactive after
-loading from 127.0.0.1, and the size of its .wasm files gzipped.
+loading from 127.0.0.1, how it keeps up with a burst of 40 Right keys on
+the Canny slider at 4000x3000 (the renders after the last key, and the
+time until the final level shows), and the size of its .wasm files gzipped.
 
     web_bench.py NATIVE_WEB_BENCH BENCH_FOLDER PAGE_FOLDER [--runs=N]
 
@@ -14,11 +16,16 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 import time
+import urllib.request
+
+import cv2
+import websocket
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 from browser import Page  # noqa: E402
-from harness import wait_until  # noqa: E402
+from harness import CANNY_TITLE, photo_like_picture, wait_until  # noqa: E402
 
 RESULTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "results")
 
@@ -55,6 +62,92 @@ def interactive_after(page_folder, isolated):
         page.close()
 
 
+# What the burst reads: when each key reached the page, when the program took
+# a slider's move, and when each canvas was painted.
+RECORD_INPUT = """
+window.bench = {keys: [], takes: [], paints: []};
+addEventListener('keydown', (event) => bench.keys.push(event.timeStamp), true);
+Object.defineProperty(window, 'createEdgescope', {configurable: true, set(create) {
+  Object.defineProperty(window, 'createEdgescope', {configurable: true, writable: true,
+    value: (options) => {
+      const take = options.page.takeEvent;
+      options.page.takeEvent = () => {
+        const event = take();
+        if (event && event[0] === options.page.eventCodes.slider)
+          bench.takes.push(performance.now());
+        return event;
+      };
+      return create(options);
+    }});
+}});
+const put = CanvasRenderingContext2D.prototype.putImageData;
+CanvasRenderingContext2D.prototype.putImageData = function (...parts) {
+  bench.paints.push([[...document.querySelectorAll('canvas')].indexOf(this.canvas),
+                     performance.now()]);
+  return put.apply(this, parts);
+};"""
+KEYS = 40
+KEY_INTERVAL = 1 / 30  # s: a keyboard's repeat
+
+
+def key_burst(page_folder, isolated, picture):
+    """KEYS Right keys on the Canny slider, at a keyboard's repeat, sent
+    through DevTools without waiting for the page to take each, as keys
+    reach a busy page: (the renders that the program began after the last
+    key, ms from the last key until the final level shows). A render begins
+    as the program takes the slider's moves that arrived meanwhile, and
+    ends in the Canny canvas's paint."""
+    page = Page(isolated=isolated, folder=page_folder)
+    try:
+        driver = page.driver
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": RECORD_INPUT})
+        page.open(picture, timeout=300)
+        canny = page.windows()[CANNY_TITLE]
+        driver.execute_script("document.querySelectorAll('figure')[arguments[0]]"
+                              ".querySelector('input').focus()", canny)
+        address = driver.capabilities["goog:chromeOptions"]["debuggerAddress"]
+        with urllib.request.urlopen(f"http://{address}/json") as listing:
+            target = next(t for t in json.load(listing) if t["type"] == "page")
+        socket = websocket.create_connection(target["webSocketDebuggerUrl"], suppress_origin=True)
+        try:
+            for key in range(KEYS):
+                for number, kind in enumerate(("rawKeyDown", "keyUp")):
+                    socket.send(json.dumps({"id": 2 * key + number + 1,
+                                            "method": "Input.dispatchKeyEvent",
+                                            "params": {"type": kind, "key": "ArrowRight",
+                                                       "code": "ArrowRight",
+                                                       "windowsVirtualKeyCode": 39}}))
+                time.sleep(KEY_INTERVAL)
+            answered = 0
+            while answered < 2 * KEYS:
+                answered += "id" in json.loads(socket.recv())
+        finally:
+            socket.close()
+        level = 1 + KEYS
+
+        def settled():
+            record = driver.execute_script(
+                "return [bench.keys, bench.takes, bench.paints, document.querySelectorAll("
+                "'figure')[arguments[0]].querySelector('output').textContent, "
+                "edgescope.waiting]", canny)
+            return record if len(record[0]) == KEYS and record[3] == str(level) and record[4] \
+                else None
+
+        record = wait_until(settled, 300, 0.5)
+        if not record:
+            raise SystemExit(f"the burst did not settle at level {level}")
+        time.sleep(2)  # no render is still to come
+        keys, takes, paints, _, _ = settled()
+        last_key = keys[-1]
+        painted = sorted(at for window, at in paints if window == canny)
+        # The takes between two paints began one render.
+        begun = {next((at for at in painted if at > taken), None)
+                 for taken in takes if taken > last_key}
+        return len(begun), painted[-1] - last_key
+    finally:
+        page.close()
+
+
 def spread(values, digits=2):
     return f"{min(values):.{digits}f}-{max(values):.{digits}f}"
 
@@ -62,6 +155,9 @@ def spread(values, digits=2):
 def main():
     native, bench_folder, page_folder = sys.argv[1:4]
     runs = int(next((a.split("=")[1] for a in sys.argv[4:] if a.startswith("--runs=")), 3))
+    folder = tempfile.mkdtemp(prefix="edgescope-bench-")
+    burst_picture = os.path.join(folder, "1.jpg")
+    cv2.imwrite(burst_picture, cv2.resize(photo_like_picture(1000, 750), (4000, 3000)))
     results = []
     for run in range(runs):
         plain = parse(subprocess.run([native, "--plain-one-thread"], check=True,
@@ -72,6 +168,7 @@ def main():
             result[build] = {f"{case} {variant}": ms / plain[(case, "plain")]
                              for (case, variant), ms in times.items()}
             result[f"{build}_interactive_ms"] = interactive_after(page_folder, build == "threads")
+            result[f"{build}_burst"] = key_burst(page_folder, build == "threads", burst_picture)
         results.append(result)
         print(f"run {run + 1} of {runs} done", file=sys.stderr)
     sizes = {}
@@ -102,6 +199,10 @@ def main():
               f"(target at most {target})")
         print(f"{build}: interactive after "
               f"{spread([r[f'{build}_interactive_ms'] for r in results], 0)} ms")
+        renders = [r[f"{build}_burst"][0] for r in results]
+        print(f"{build}: {KEYS} Right keys at 4000x3000: {min(renders)}-{max(renders)} renders "
+              f"after the last key (target at most 1), the final level "
+              f"{spread([r[f'{build}_burst'][1] for r in results], 0)} ms after it")
     for name, size in sizes.items():
         print(f"{name}: {size / 1e6:.3f} MB gzipped")
 

@@ -169,6 +169,19 @@ Window& windowFor(const std::string& title, cv::Size pictureOfView)
     return window;
 }
 
+// Every window has taken `size`: a region that showed the whole picture
+// shows it whole at that size, another keeps its scale, on the picture.
+void fitToWindowSize(cv::Size size)
+{
+    const ShownRegion whole = wholePicture(state.pictureSize, state.windowSize);
+    const bool wasWhole = state.wantedRegion.origin == whole.origin &&
+                          state.wantedRegion.scale == whole.scale;
+    state.windowSize = size;
+    state.wantedRegion = wasWhole ? wholePicture(state.pictureSize, size)
+                                  : keptInPicture(state.wantedRegion, state.pictureSize, size);
+    state.regionAtPress = state.wantedRegion;
+}
+
 }  // namespace
 
 void planDisplay(cv::Size size, cv::Size shownSize)
@@ -228,6 +241,8 @@ void onDisplayLeave()
 void settleDisplay()
 {
     bool resized = false;
+    bool oneSize = true;
+    std::optional<cv::Size> common;
     for (Window& window : windows) {
         if (windowClosed(window.title))
             continue;
@@ -236,7 +251,11 @@ void settleDisplay()
             window.size = size;
             resized = true;
         }
+        oneSize = oneSize && (!common || *common == window.size);
+        common = window.size;
     }
+    if (resized && oneSize && common && *common != state.windowSize)
+        fitToWindowSize(*common);
     showRegion(state.wantedRegion, state.wantedPointer, resized);
 }
 

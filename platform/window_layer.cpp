@@ -41,6 +41,8 @@ void onSliderMoved(int, void* slider)
 
 void (*onInputSettled)() = nullptr;
 
+cv::Size plannedPicture;
+
 // How long the window system may take to frame and place new windows.
 const auto placingTimeout = std::chrono::seconds(2);
 
@@ -60,8 +62,14 @@ bool windowClosed(const std::string& title)
     return found != windows.end() && found->second.closed;
 }
 
+cv::Size plannedPictureSize()
+{
+    return plannedPicture;
+}
+
 cv::Size planWindows(cv::Size pictureSize)
 {
+    plannedPicture = pictureSize;
     return shownPictureSize(pictureSize, workAreaSize(), roomBesidePicture());
 }
 

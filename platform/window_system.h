@@ -25,6 +25,10 @@ void noteWindowClosed(const std::string& title);
 // input.
 void settleInput();
 
+// The size of the pictures that planWindows last planned the windows for;
+// empty before it has.
+cv::Size plannedPictureSize();
+
 // --- Defined by each window system.
 
 // The window library's name for the window with this title, one per title.

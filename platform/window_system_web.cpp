@@ -1,9 +1,14 @@
 // The window system over the page (page/page.js): each window is a canvas
-// with its caption above it and its slider below, in the page's 2x2 grid.
-// The page queues the canvases', sliders' and keyboard's events; the key
-// wait sleeps until one comes and hands them over in order.
+// with its caption above it and its slider below, in the page's grid of two
+// columns, or of one on a narrow portrait screen. The page gives each window
+// the same room, which follows the browser's window; a canvas is the planned
+// picture fitted to that room, as planWindows fits it to a quarter of a
+// screen, and at least a readable size. The page queues the canvases',
+// sliders' and keyboard's events, and a change of the room; the key wait
+// sleeps until one comes and hands them over in order.
 #include "display/window_layer.h"
 
+#include "window_grid.h"
 #include "window_system.h"
 
 #include <emscripten.h>
@@ -34,8 +39,8 @@ EM_JS(void, pageCreateSlider, (int window, const char* label, int maximum, int l
     Module.page.createSlider(window, UTF8ToString(label), maximum, level);
 });
 EM_JS(void, pageAttachMouse, (int window), { Module.page.attachMouse(window); });
-EM_JS(int, pageWorkAreaWidth, (), { return Module.page.workArea()[0]; });
-EM_JS(int, pageWorkAreaHeight, (), { return Module.page.workArea()[1]; });
+EM_JS(int, pageRoomWidth, (), { return Module.page.windowRoom()[0]; });
+EM_JS(int, pageRoomHeight, (), { return Module.page.windowRoom()[1]; });
 EM_JS(int, pageTakeEvent, (int* record), {
     const event = Module.page.takeEvent();
     if (!event)
@@ -48,10 +53,11 @@ EM_ASYNC_JS(void, pageWaitForEvent, (), { await Module.page.nextEvent(); });
 // The kinds of the page's events, first in an event's record, and the
 // window library's codes in a mouse event's: the page takes them by name
 // from this table (pageTakeEventCodes) before it hands over an event.
-enum PageEvent { mouseEvent = 1, leaveEvent = 2, sliderEvent = 3, keyEvent = 4 };
-EM_JS(void, pageTakeEventCodes, (int mouse, int leave, int slider, int key, int move, int press,
-                                 int release, int doubleClick, int wheel, int leftButton), {
-    Module.page.eventCodes = {mouse, leave, slider, key, move, press, release, doubleClick,
+enum PageEvent { mouseEvent = 1, leaveEvent = 2, sliderEvent = 3, keyEvent = 4, roomEvent = 5 };
+EM_JS(void, pageTakeEventCodes, (int mouse, int leave, int slider, int key, int room, int move,
+                                 int press, int release, int doubleClick, int wheel,
+                                 int leftButton), {
+    Module.page.eventCodes = {mouse, leave, slider, key, room, move, press, release, doubleClick,
                               wheel, leftButton};
 });
 
@@ -59,14 +65,19 @@ void giveEventCodes()
 {
     static bool given = false;
     if (!given)
-        pageTakeEventCodes(mouseEvent, leaveEvent, sliderEvent, keyEvent, cv::EVENT_MOUSEMOVE,
+        pageTakeEventCodes(mouseEvent, leaveEvent, sliderEvent, keyEvent, roomEvent,
+                           cv::EVENT_MOUSEMOVE,
                            cv::EVENT_LBUTTONDOWN, cv::EVENT_LBUTTONUP, cv::EVENT_LBUTTONDBLCLK,
                            cv::EVENT_MOUSEWHEEL, cv::EVENT_FLAG_LBUTTON);
     given = true;
 }
 
 // The caption's and the slider's rows beside each picture.
-const cv::Size roomBesideCanvas(0, 48);  // page.css: figcaption and .slider
+const cv::Size roomBesideCanvas(0, 66);  // page.css: figcaption and .slider
+
+// The least width and height of a canvas, where the room allows: a tiny
+// picture is shown larger, in blocks, as a desktop window shows it.
+const int leastCanvasSide = 160;
 
 struct Slider {
     int* level;
@@ -129,10 +140,31 @@ void dispatch(const int (&record)[6])
     case keyEvent:
         typedKeys.push_back(record[2]);
         break;
+    case roomEvent:  // the settle that follows fits the windows to it
+        break;
     default:
         break;
     }
 }
+
+// The room that the page gives each window's canvas, in CSS pixels: the
+// window's, less its caption and slider.
+cv::Size windowRoom()
+{
+    return {pageRoomWidth(), std::max(0, pageRoomHeight() - roomBesideCanvas.height)};
+}
+
+// A canvas's size in `room`: the planned picture as planWindows fits it,
+// then at least leastCanvasSide, or the room, wide and high.
+cv::Size canvasSize(cv::Size room)
+{
+    const cv::Size fitted =
+        shownPictureSize(plannedPictureSize(), (room + roomBesideCanvas) * 2, roomBesideCanvas);
+    return {std::max(fitted.width, std::min(room.width, leastCanvasSide)),
+            std::max(fitted.height, std::min(room.height, leastCanvasSide))};
+}
+
+cv::Size roomAtLastWait;
 
 }  // namespace
 
@@ -141,9 +173,10 @@ std::string windowHandle(const std::string& title)
     return title;
 }
 
+// A 2x2 grid of windows, each with the page's room for one.
 cv::Size workAreaSize()
 {
-    return {pageWorkAreaWidth(), pageWorkAreaHeight()};
+    return (windowRoom() + roomBesideCanvas) * 2;
 }
 
 cv::Size roomBesidePicture()
@@ -200,7 +233,7 @@ void invalidate(const std::string& title, cv::Rect part)
 cv::Size pictureAreaSize(const std::string& title)
 {
     const PageWindow* window = windowWithTitle(title);
-    return window ? window->size : cv::Size();
+    return !window || window->size.empty() ? cv::Size() : canvasSize(windowRoom());
 }
 
 void setCaption(const std::string& title, const std::string& caption)
@@ -259,6 +292,14 @@ bool anyWindowShown()
 
 int waitForInput(int)
 {
+    // A room other than at the last wait (the browser's window resized, or
+    // the windows planned for a picture that their room makes larger): the
+    // settle that follows fits the windows to it first.
+    const cv::Size room = windowRoom();
+    if (room != roomAtLastWait) {
+        roomAtLastWait = room;
+        return -1;
+    }
     int record[6] = {};
     if (typedKeys.empty() && !pageTakeEvent(record)) {
         pageWaitForEvent();  // the page goes on meanwhile

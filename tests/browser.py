@@ -21,6 +21,8 @@ sys.path.insert(0, os.path.join(ROOT, "packaging"))
 import serve_page  # noqa: E402
 
 PAGE = os.path.abspath(os.environ.get("EDGESCOPE_PAGE") or os.path.join(ROOT, "build-web", "page"))
+# axe-core, as ./setup web takes it from npm beside the page.
+AXE = os.path.join(os.path.dirname(PAGE), "npm", "node_modules", "axe-core", "axe.min.js")
 NOTCH = 120  # a wheel notch, in the browser's pixels
 
 READ_CANVAS = """
@@ -125,6 +127,24 @@ class Page:
         return self.driver.execute_script(
             "return document.querySelectorAll('figcaption')[arguments[0]].textContent", window)
 
+    def screen(self, width, height, scale=1, mobile=False):
+        """The page on a screen of `width` x `height` CSS pixels, as DevTools
+        emulates a device's."""
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": scale, "mobile": mobile})
+
+    def accessibility_violations(self):
+        """What axe-core finds wrong on the page as it is: each rule broken,
+        with the elements that break it."""
+        with open(AXE) as file:
+            self.driver.execute_script(file.read())
+        return self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            axe.run(document, {resultTypes: ['violations']}).then(
+                (found) => done(found.violations.map((violation) => [violation.id,
+                    violation.nodes.map((node) => node.target.join(' '))])),
+                (fault) => done([['axe-core failed', [String(fault)]]]));""")
+
     def canvas(self, window):
         return self.driver.find_elements(By.TAG_NAME, "canvas")[window]
 
@@ -139,7 +159,9 @@ class Page:
     # ---- the mouse, at a pixel of a canvas: offsets count from its centre
 
     def _offset(self, window, at):
+        """Scrolls the canvas into view, as a user would, first."""
         canvas = self.canvas(window)
+        self.driver.execute_script("arguments[0].scrollIntoView({block: 'nearest'})", canvas)
         width, height = canvas.size["width"], canvas.size["height"]
         return canvas, at[0] - width // 2, at[1] - height // 2
 

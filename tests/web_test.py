@@ -6,6 +6,7 @@ sliders at several levels, its languages, and a picture chosen, damaged,
 as large as the page's memory holds, or larger."""
 
 import os
+import re
 import unittest
 
 import cv2
@@ -15,11 +16,11 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import zoom_test
-from browser import PAGE, Page
+from browser import AXE, PAGE, Page
 from harness import (BANNER, CANNY_TITLE, EXAMPLES, GIB, LOAD_FAILURE, RUN_BYTES_PER_PIXEL,
-                     SCHARR_TITLE, SOBEL_TITLE, SOURCE_TITLE, TITLES, canny_view, have, panned,
-                     photo_like_picture, picture_folder, scharr_view, sobel_view, wait_until,
-                     whole_picture, zoomed)
+                     SCHARR_TITLE, SOBEL_TITLE, SOURCE_TITLE, TITLES, canny_view, have,
+                     kept_in_picture, panned, photo_like_picture, picture_folder, scharr_view,
+                     shown_region, sobel_view, wait_until, whole_picture, zoomed)
 
 # WebAssembly's 32-bit memory, as the build lets it grow, less the 160 MiB
 # that the page keeps beside a run.
@@ -425,25 +426,55 @@ TouchSingle, TouchThreads = in_both_builds(Touch)
 
 class Layouts(unittest.TestCase):
     """The page on a laptop, a tablet and a phone, as DevTools emulates
-    their screens: nothing wider than the screen, and nothing that moves
-    while the readout changes."""
+    their screens: nothing wider than the screen, the four windows on one
+    screen in two columns, or in one column on a phone, the bundled
+    picture's canvases 1:1 or as large as their room, and nothing that
+    moves while the readout changes."""
 
-    SCREENS = {"laptop 1366x768": (1366, 768, 1, False), "tablet 820x1180": (820, 1180, 2, True),
-               "phone 390x844": (390, 844, 3, True), "phone turned 844x390": (844, 390, 3, True)}
+    SCREENS = {"laptop 1366x768": (1366, 768, 1, False, 2),
+               "large screen 1920x1080": (1920, 1080, 1, False, 2),
+               "tablet 820x1180": (820, 1180, 2, True, 2),
+               "phone 390x844": (390, 844, 3, True, 1), "phone turned 844x390": (844, 390, 3, True, 1)}
+    # In the page's own coordinates, which a scroll leaves as they are.
     BOXES = """return [...document.querySelectorAll('canvas, figure input, #quit, #choose')]
         .map((element) => { const box = element.getBoundingClientRect();
-                            return [box.left, box.top, box.right, box.bottom]; })
+                            return [box.left + scrollX, box.top + scrollY, box.right + scrollX,
+                                    box.bottom + scrollY]; })
         .concat([[document.documentElement.scrollWidth, document.documentElement.clientWidth,
                   0, 0]]);"""
+    WINDOWS = """return [...document.querySelectorAll('figure')].map((figure) => {
+        const box = figure.getBoundingClientRect();
+        return [box.left, box.width, box.top, box.bottom, figure.querySelector('canvas').width,
+                figure.querySelector('canvas').height]; })
+        .concat([[document.documentElement.clientHeight, 0, 0, 0, 0, 0]]);"""
+    PICTURE = (600, 400)  # the bundled one
+
+    def fill_the_screen(self, page, columns):
+        """The windows' columns, all on one screen where there are two, and
+        canvases of the picture's shape: 1:1, or as wide as their column, or
+        as tall as the screen allows the rows it holds (two, or one)."""
+        *windows, (screen_height, *_) = page.driver.execute_script(self.WINDOWS)
+        self.assertEqual(len({round(left) for left, *_ in windows}), columns)
+        lowest = max(bottom for _, _, _, bottom, _, _ in windows)
+        tallest = max(bottom - top for _, _, top, bottom, _, _ in windows)
+        if columns == 2:
+            self.assertLessEqual(lowest, screen_height, "the windows need a scroll")
+            screen_filled = lowest >= screen_height - 12
+        else:  # a window with its slider as tall as the screen below the console
+            screen_filled = windows[0][2] + tallest >= screen_height - 12
+        for left, width, _, _, canvas_width, canvas_height in windows:
+            self.assertAlmostEqual(canvas_width / canvas_height, 1.5, delta=0.02)
+            self.assertTrue((canvas_width, canvas_height) == self.PICTURE or
+                            canvas_width >= width - 1 or screen_filled,
+                            f"a canvas of {canvas_width}x{canvas_height} in a window "
+                            f"{width} wide, the rows ending at {lowest} of {screen_height}")
 
     def test_nothing_is_wider_than_the_screen_and_the_readout_moves_nothing(self):
-        for name, (width, height, scale, mobile) in self.SCREENS.items():
+        for name, (width, height, scale, mobile, columns) in self.SCREENS.items():
             with self.subTest(name):
                 page = Page(False)
                 try:
-                    page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-                        "width": width, "height": height, "deviceScaleFactor": scale,
-                        "mobile": mobile})
+                    page.screen(width, height, scale, mobile)
                     page.open()
                     windows = page.windows()
                     before = page.driver.execute_script(self.BOXES)
@@ -451,6 +482,13 @@ class Layouts(unittest.TestCase):
                     self.assertLessEqual(scroll_width, client_width)
                     for left, top, right, bottom in boxes:
                         self.assertTrue(0 <= left < right <= client_width, (left, right))
+                    # A canvas's pixels on the screen's, and the pointer's
+                    # place read exactly: at whole CSS pixels.
+                    for left, top in page.driver.execute_script(
+                            "return [...document.querySelectorAll('canvas')].map((canvas) =>"
+                            "[canvas.getBoundingClientRect().left, canvas.getBoundingClientRect().top + scrollY])"):
+                        self.assertEqual((left, top), (round(left), round(top)))
+                    self.fill_the_screen(page, columns)
                     for title in TITLES:
                         canvas = page.capture(windows[title])
                         for at in ((1, 1), (canvas.shape[1] // 2, canvas.shape[0] // 2),
@@ -462,6 +500,51 @@ class Layouts(unittest.TestCase):
                                              f"the readout over {title} at {at} moved the page")
                 finally:
                     page.close()
+
+
+class Resizing(ChecksFourWindows, unittest.TestCase):
+    """The browser's window resized, as a laptop's is maximised or a tablet
+    turned: the canvases fit their new room, the whole picture stays whole,
+    and a zoomed region keeps its scale, on the picture."""
+
+    SMALL, LARGE = (1366, 768), (1920, 1080)
+
+    @staticmethod
+    def picture_folder():
+        return picture_folder(photo_like_picture(1200, 900))
+
+    def setUp(self):
+        self.x.screen(*self.SMALL)
+        super().setUp()
+
+    def resize(self, screen):
+        before = self.size
+        self.x.screen(*screen)
+        self.assertTrue(wait_until(lambda: (shown := self.x.capture(self.windows[SCHARR_TITLE]))
+                                   is not None and shown.shape[1::-1] != before, 20),
+                        f"the canvases stayed {before} on a screen of {screen}")
+        self.size = self.x.capture(self.windows[SCHARR_TITLE]).shape[1::-1]
+        self.start = whole_picture(self.picture, self.size)
+
+    def test_the_canvases_follow_the_window_keeping_the_region(self):
+        small = self.size
+        self.resize(self.LARGE)
+        self.assertGreater(self.size, small)
+        self.region = self.start
+        self.expect_windows(self.region)
+        at = (self.size[0] // 3, self.size[1] // 2)
+        self.wheel(SOBEL_TITLE, at, 3)
+        self.expect_windows(self.region)
+        self.resize(self.SMALL)
+        self.assertEqual(self.size, small)
+        self.region = kept_in_picture(*self.region, self.picture, self.size)
+        self.expect_windows(self.region)
+        self.double_click(CANNY_TITLE, (10, 10))
+        self.expect_windows(self.start)
+
+
+Resizing = unittest.skipUnless(have("chromium", "chromedriver"),
+                               "needs chromium and chromium-driver")(Resizing)
 
 
 class Languages(unittest.TestCase):
@@ -481,19 +564,48 @@ class Languages(unittest.TestCase):
                      quit: document.getElementById('quit').textContent,
                      status: document.getElementById('status').textContent}"""
 
+    # The readout's words below 1:1, on a screen where the bundled picture
+    # starts smaller, then at 1:1, four wheel steps in.
+    COLOUR = r"B \d+ G \d+ R \d+"
+    READOUTS = {
+        "zh-CN": ((SOURCE_TITLE, rf"\d+ 个像素的均值 {COLOUR}  位于 \d+, \d+  1:[\d.]+"),
+                  (CANNY_TITLE, rf"(\d+ 个像素中无边缘|\d+ 个像素中 \d+ 个边缘，均值 {COLOUR})"
+                                r"  位于 \d+, \d+  1:[\d.]+"),
+                  (SOURCE_TITLE, rf"{COLOUR}  位于 \d+, \d+  1:1"),
+                  (CANNY_TITLE, rf"(边缘 {COLOUR}|无边缘)  位于 \d+, \d+  1:1")),
+        "en": ((SOURCE_TITLE, rf"mean of \d+: {COLOUR}  at \d+, \d+  1:[\d.]+"),
+               (CANNY_TITLE, rf"(no edge in \d+|\d+ edges? of \d+, mean {COLOUR})"
+                             r"  at \d+, \d+  1:[\d.]+"),
+               (SOURCE_TITLE, rf"{COLOUR}  at \d+, \d+  1:1"),
+               (CANNY_TITLE, rf"(edge {COLOUR}|no edge)  at \d+, \d+  1:1"))}
+
+    def expect_readout_words(self, page, windows, expected):
+        at = (100, 80)
+        for number, (title, pattern) in enumerate(self.READOUTS[expected["lang"]]):
+            if number == 2:
+                page.wheel(windows[SOURCE_TITLE], at, 4)
+            page.hover(windows[SOURCE_TITLE], at)
+            self.assertTrue(wait_until(lambda: re.fullmatch(
+                re.escape(title) + "  " + pattern, page.caption(windows[title])), 20),
+                f"{page.caption(windows[title])!r} is not {pattern!r}")
+        page.pointer_away()
+
     def test_the_page_speaks_the_preferred_of_chinese_and_english(self):
         for languages, expected in (("zh-CN,zh", self.chinese), ("en-GB,en", self.english),
                                     ("fr-FR,zh-TW,en", self.chinese), ("de-DE,fr", self.english)):
             with self.subTest(languages=languages):
                 page = Page(False, languages=languages)
                 try:
+                    page.screen(800, 600)
                     page.open()
                     shown = page.driver.execute_script(self.READ)
                     self.assertEqual(shown, dict(
                         {key: expected[key] for key in ("lang", "choose", "hint", "quit")},
                         status=expected["running"]))
                     self.assertEqual(page.console_text(), BANNER)
-                    self.assertEqual(tuple(page.windows()), TITLES)
+                    windows = page.windows()
+                    self.assertEqual(tuple(windows), TITLES)
+                    self.expect_readout_words(page, windows, expected)
                     page.driver.find_element(By.ID, "quit").click()
                     self.assertTrue(wait_until(lambda: page.state()["status"] == "ended", 20))
                     self.assertEqual(page.driver.execute_script(self.READ)["status"],
@@ -502,6 +614,31 @@ class Languages(unittest.TestCase):
                                      expected["again"])
                 finally:
                     page.close()
+
+
+@unittest.skipUnless(have("chromium", "chromedriver"), "needs chromium and chromium-driver")
+@unittest.skipUnless(os.path.isfile(AXE), "needs axe-core, which ./setup web installs")
+class Accessibility(unittest.TestCase):
+    """axe-core's rules on the running page and on the page after q, on a
+    laptop's screen and a phone's."""
+
+    def test_axe_core_finds_no_violation(self):
+        for name, screen in (("laptop", (1366, 768, 1, False)), ("phone", (390, 844, 3, True))):
+            page = Page(False)
+            try:
+                page.screen(*screen)
+                page.open()
+                page.hover(page.windows()[CANNY_TITLE], (20, 20))  # a readout shown
+                self.assertTrue(wait_until(lambda: page.caption(page.windows()[CANNY_TITLE]) !=
+                                           CANNY_TITLE, 20))
+                with self.subTest(f"{name}, running"):
+                    self.assertEqual(page.accessibility_violations(), [])
+                page.driver.find_element(By.ID, "quit").click()
+                self.assertTrue(wait_until(lambda: page.state()["status"] == "ended", 20))
+                with self.subTest(f"{name}, ended"):
+                    self.assertEqual(page.accessibility_violations(), [])
+            finally:
+                page.close()
 
 
 class LargestPicture(ChecksFourWindows):
@@ -582,6 +719,26 @@ class ChosenPictures:
         self.assertEqual(driver.execute_script("return performance.timeOrigin"), before)
         self.assertEqual(self.page.console_text(), BANNER)
         self.assertEqual(self.page.state()["status"], "running")
+
+    def test_tiny_pictures_get_canvases_of_a_readable_size_in_sharp_blocks(self):
+        for width, height in ((1, 1), (20000, 20), (3, 2)):
+            with self.subTest(f"{width}x{height}"):
+                folder = picture_folder(photo_like_picture(width, height, seed=width))
+                picture = cv2.imread(os.path.join(folder, "1.jpg"), cv2.IMREAD_COLOR)
+                self.page.open(os.path.join(folder, "1.jpg"))
+                window = self.page.windows()[SOURCE_TITLE]
+                shown = self.page.capture(window)
+                size = shown.shape[1::-1]
+                self.assertGreaterEqual(min(size), 160)
+                expected = shown_region(picture, whole_picture((width, height), size), size)
+                self.assertTrue(wait_until(lambda: (self.page.capture(window) == expected).all(),
+                                           20), f"not the picture whole in {size}")
+                style = self.page.driver.execute_script(
+                    "const canvas = document.querySelectorAll('canvas')[arguments[0]];"
+                    "const box = canvas.getBoundingClientRect();"
+                    "return [getComputedStyle(canvas).imageRendering, box.width, box.height]",
+                    window)
+                self.assertEqual(style, ["pixelated", *size])
 
     def test_a_file_that_is_no_picture_gets_the_load_failure_message(self):
         for name, raw in (("text", b"not a picture at all\n"),

@@ -25,6 +25,7 @@
       failed: (reason) => `Could not start: ${reason}`,
       quit: 'Quit (q)',
       again: 'Start again',
+      readout: (readout) => readout,
     },
     zh: {
       lang: 'zh-CN',
@@ -36,6 +37,14 @@
       failed: (reason) => `无法启动：${reason}`,
       quit: '结束 (q)',
       again: '重新开始',
+      // The program's readout (display/pointer.h) in Chinese words.
+      readout: (readout) => readout
+        .replace(/^no edge in (\d+)/, '$1 个像素中无边缘')
+        .replace(/^(\d+) edges? of (\d+), mean /, '$2 个像素中 $1 个边缘，均值 ')
+        .replace(/^mean of (\d+): /, '$1 个像素的均值 ')
+        .replace(/^no edge/, '无边缘')
+        .replace(/^edge /, '边缘 ')
+        .replace(/  at (\d+, \d+)  /, '  位于 $1  '),
     },
   };
   const preferred = (navigator.languages || [navigator.language]).map((tag) => tag.toLowerCase())
@@ -63,11 +72,25 @@
       return;
     events.push(event);
     if (wake) {
+      // As a task of its own, after the input that is queued behind this
+      // event: the program takes it all at once, as on the desktop.
       const resume = wake;
       wake = null;
-      resume();
+      setTimeout(resume);
     }
   }
+
+  // The room of each window, as the page's layout gives it; measured
+  // again once the browser's window or the panels above the windows change.
+  let room = null;
+  const roomChanged = () => {
+    room = null;
+    queue(['room', 0, 0, 0, 0, 0]);
+  };
+  addEventListener('resize', roomChanged);
+  const panels = new ResizeObserver(roomChanged);
+  panels.observe(document.querySelector('header'));
+  panels.observe(consolePanel);
 
   // What the program's window and console layers call.
   const page = {
@@ -76,14 +99,17 @@
       cell.className = 'window';
       cell.dataset.title = title;
       const caption = document.createElement('figcaption');
-      caption.textContent = title;
+      const titleLine = Object.assign(document.createElement('span'),
+                                      {className: 'title', textContent: title});
+      const readoutLine = Object.assign(document.createElement('span'), {className: 'readout'});
+      caption.append(titleLine, readoutLine);
       // An image named by its title, described by its readout.
       const canvas = Object.assign(document.createElement('canvas'), {width: 0, height: 0});
       canvas.setAttribute('role', 'img');
       canvas.setAttribute('aria-label', title);
       cell.append(caption, canvas);
       grid.append(cell);
-      windows.push({cell, caption, canvas, context: canvas.getContext('2d')});
+      windows.push({cell, caption, readoutLine, canvas, context: canvas.getContext('2d')});
       return windows.length - 1;
     },
     showImage(index, rgba, width, height, x, y, partWidth, partHeight) {
@@ -98,13 +124,16 @@
       context.putImageData(new ImageData(new Uint8ClampedArray(rgba), partWidth, partHeight),
                            x, y);
     },
+    // The caption is the title, then two spaces and the readout: the title
+    // stays on its line, the readout goes on its own.
     setCaption(index, caption) {
-      const {cell, caption: shown, canvas} = windows[index];
-      shown.textContent = caption;
-      if (caption === cell.dataset.title)
-        canvas.removeAttribute('aria-description');
+      const {cell, readoutLine, canvas} = windows[index];
+      const readout = text.readout(caption.slice(cell.dataset.title.length).trim());
+      readoutLine.textContent = readout ? `  ${readout}` : '';
+      if (readout)
+        canvas.setAttribute('aria-description', readout);
       else
-        canvas.setAttribute('aria-description', caption.slice(cell.dataset.title.length).trim());
+        canvas.removeAttribute('aria-description');
     },
     createSlider(index, label, maximum, level) {
       const row = document.createElement('label');
@@ -167,15 +196,25 @@
       }, {passive: false});
       canvas.addEventListener('pointerleave', () => queue(['leave', index, 0, 0, 0, 0]));
     },
-    workArea() {  // the room below the console, less the grid's padding and gaps
-      const style = getComputedStyle(grid);
-      const px = (property) => parseFloat(style[property]) || 0;
-      const top = grid.getBoundingClientRect().top + window.scrollY;
-      const width = document.documentElement.clientWidth - px('paddingLeft') -
-                    px('paddingRight') - px('columnGap');
-      const height = window.innerHeight - top - px('paddingTop') - px('paddingBottom') -
-                     px('rowGap');
-      return [Math.max(0, Math.floor(width)), Math.max(0, Math.floor(height))];
+    // One window's room: a column's width, and the height below the
+    // console that holds the grid's two rows on the screen, or one row
+    // where the grid has one column.
+    windowRoom() {
+      if (!room) {
+        grid.style.gridTemplateColumns = '';  // columns of the last room may not fit this one
+        const style = getComputedStyle(grid);
+        const px = (property) => parseFloat(style[property]) || 0;
+        const columns = Number(style.getPropertyValue('--columns')) || 2;
+        const rows = columns === 1 ? 1 : 2;
+        const top = grid.getBoundingClientRect().top + scrollY;
+        const width = grid.clientWidth - px('paddingLeft') - px('paddingRight') -
+                      px('columnGap') * (columns - 1);
+        const height = document.documentElement.clientHeight - top - px('paddingTop') -
+                       px('paddingBottom') - px('rowGap') * (rows - 1);
+        room = [Math.max(0, Math.floor(width / columns)), Math.max(0, Math.floor(height / rows))];
+        grid.style.gridTemplateColumns = `repeat(${columns}, ${room[0]}px)`;
+      }
+      return room;
     },
     // The program's numbers for the names in an event's record (its kind,
     // the window library's mouse event and flag), which it gives before it
@@ -346,6 +385,7 @@
     state.exitStatus = status;
     state.waiting = false;
     statusText.textContent = text.ended(status);
+    consolePanel.classList.remove('folded');
     for (const input of grid.querySelectorAll('input'))
       input.disabled = true;
     quitButton.disabled = true;
@@ -442,6 +482,7 @@
     await loadBuild();
     state.status = 'running';
     statusText.textContent = text.running;
+    consolePanel.classList.add('folded');
     quitButton.disabled = false;
     const program = await createEdgescope({
       page,
@@ -463,6 +504,7 @@
   // What a start threw: an Error, or whatever else a script may throw.
   function failed(fault) {
     statusText.textContent = text.failed(fault instanceof Error ? fault.message : String(fault));
+    consolePanel.classList.remove('folded');
     state.status = 'failed';
     quitButton.disabled = true;
   }
