@@ -139,17 +139,28 @@ class Desktop(unittest.TestCase):
                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
             try:
-                cls.x.wait_for_windows(TITLES, timeout=60)
-                cls.labels[locale] = cls.settled_labels(env)
+                windows = cls.x.wait_for_windows(TITLES, timeout=60)
+                cls.labels[locale] = cls.settled_labels(env, windows)
             finally:
                 process.kill()
                 process.wait()
                 wine.wait_for_wineserver(env)
 
     @classmethod
-    def settled_labels(cls, env, timeout=60):
-        """The slider labels' texts and pixels, once the windows are placed and
-        drawn: the same in two looks in a row."""
+    def settled_labels(cls, env, windows, timeout=60):
+        """The slider labels' texts and pixels, once the windows are placed
+        (no two overlap, as before the program tiles them; a slow machine may
+        pause there for longer than between two looks) and drawn: the same
+        in two looks in a row."""
+        def placed():
+            boxes = []
+            for window in windows.values():
+                size = cls.x.geometry(window)
+                boxes.append((size["X"], size["Y"], size["X"] + size["WIDTH"],
+                              size["Y"] + size["HEIGHT"]))
+            return not any(a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+                           for i, a in enumerate(boxes) for b in boxes[i + 1:])
+
         def look():
             screen = cls.capture_screen()
             return [(text, screen[top:bottom, left:right])
@@ -164,7 +175,7 @@ class Desktop(unittest.TestCase):
         while time.monotonic() < deadline:
             time.sleep(0.5)
             previous, labels = labels, look()
-            if labels and same(previous, labels):
+            if labels and same(previous, labels) and placed():
                 break
         return labels
 
