@@ -250,6 +250,23 @@ class PageOwn(OnTheBundledPicture):
             self.assertIn(control, focused)
             self.assertEqual(focused[control], ["solid", "2px"], control)
 
+    def test_the_help_tells_what_each_window_shows_and_takes_the_keys_while_open(self):
+        driver = self.x.driver
+        driver.find_element(By.ID, "help-button").click()
+        help_panel = driver.find_element(By.ID, "help")
+        self.assertTrue(wait_until(help_panel.is_displayed, 10), "no help")
+        terms = [term.text for term in help_panel.find_elements(By.TAG_NAME, "dt")]
+        self.assertEqual(terms[:4], list(TITLES))
+        self.assertIn("three times", help_panel.text)  # the high threshold
+        self.assertIn("apertures 1, 3, 5 and 7", help_panel.text)
+        self.x.keys("q")
+        self.assertFalse(wait_until(lambda: self.x.state()["status"] != "running", 2),
+                         "q ended the program behind the help")
+        self.x.keys(Keys.ESCAPE)
+        self.assertTrue(wait_until(lambda: not help_panel.is_displayed(), 10), "the help stayed")
+        self.x.keys("q")
+        self.assertTrue(wait_until(lambda: self.x.state()["status"] == "ended", 20))
+
     def test_the_on_screen_q_key_ends_the_program_as_q_does(self):
         button = self.x.driver.find_element(By.ID, "quit")
         self.assertEqual(button.text, "Quit (q)")
@@ -552,13 +569,14 @@ class Languages(unittest.TestCase):
     Chinese and English, English where it prefers neither; the program's
     own texts as they are."""
 
-    chinese = {"lang": "zh-CN", "choose": "选择图片", "hint": "或把图片拖到页面上",
+    chinese = {"lang": "zh-CN", "help": "帮助", "choose": "选择图片", "hint": "或把图片拖到页面上",
                "quit": "结束 (q)", "running": "运行中：按 q 结束。",
                "ended": "已结束（退出状态 0）。", "again": "重新开始"}
-    english = {"lang": "en", "choose": "Choose a picture", "hint": "or drop one on the page",
+    english = {"lang": "en", "help": "Help", "choose": "Choose a picture", "hint": "or drop one on the page",
                "quit": "Quit (q)", "running": "Running: q ends it.",
                "ended": "Ended (exit status 0).", "again": "Start again"}
     READ = """return {lang: document.documentElement.lang,
+                     help: document.getElementById('help-title').textContent,
                      choose: document.getElementById('choose').textContent,
                      hint: document.getElementById('hint').textContent,
                      quit: document.getElementById('quit').textContent,
@@ -600,7 +618,7 @@ class Languages(unittest.TestCase):
                     page.open()
                     shown = page.driver.execute_script(self.READ)
                     self.assertEqual(shown, dict(
-                        {key: expected[key] for key in ("lang", "choose", "hint", "quit")},
+                        {key: expected[key] for key in ("lang", "help", "choose", "hint", "quit")},
                         status=expected["running"]))
                     self.assertEqual(page.console_text(), BANNER)
                     windows = page.windows()
@@ -633,6 +651,10 @@ class Accessibility(unittest.TestCase):
                                            CANNY_TITLE, 20))
                 with self.subTest(f"{name}, running"):
                     self.assertEqual(page.accessibility_violations(), [])
+                page.driver.find_element(By.ID, "help-button").click()
+                with self.subTest(f"{name}, the help open"):
+                    self.assertEqual(page.accessibility_violations(), [])
+                page.driver.find_element(By.ID, "help-close").click()
                 page.driver.find_element(By.ID, "quit").click()
                 self.assertTrue(wait_until(lambda: page.state()["status"] == "ended", 20))
                 with self.subTest(f"{name}, ended"):

@@ -26,6 +26,31 @@
       quit: 'Quit (q)',
       again: 'Start again',
       readout: (readout) => readout,
+      help: 'Help',
+      helpLabel: 'Help: what the windows show',
+      close: 'Close',
+      helpItems: [
+        ['【原始图】', 'The picture: the bundled 1.jpg, or the one you chose.'],
+        ['【效果图】Canny边缘检测', 'Canny\'s edges, in the picture\'s colours, black elsewhere. ' +
+         'The detector works on the picture made gray and blurred 3×3. The slider sets its ' +
+         'low threshold, 0 to 120; the high threshold is three times it.'],
+        ['【效果图】Sobel边缘检测', 'Per colour channel, the mean of the absolute Sobel ' +
+         'derivatives in x and in y. The slider sets the kernel\'s aperture: levels 0, 1, 2 ' +
+         'and 3 are apertures 1, 3, 5 and 7.'],
+        ['【效果图】Scharr滤波器', 'The same with Scharr\'s 3×3 derivatives.'],
+        ['Zoom and pan', 'The wheel, or two fingers pinching, zooms all four windows about ' +
+         'the pointer or the fingers. A drag, or one finger, pans. A double click, or a double ' +
+         'tap, shows the whole picture again.'],
+        ['The readout', 'With the pointer over a window (on a touch screen, a finger held ' +
+         'still), every window marks the same picture pixel and reads its own value there: ' +
+         'B, G and R are the blue, green and red channels; the Canny view says edge or no ' +
+         'edge. Below 1:1 a window pixel shows the mean of the picture pixels it covers: ' +
+         '"mean of N", and in the Canny view how many of them are edges. Then the pixel\'s ' +
+         'place, "at x, y", and the zoom.'],
+        ['Keys', 'q, or the Quit button, ends the program, and Start again runs it again. A ' +
+         'slider with the focus moves by the arrow keys, Page Up and Page Down, Home and End. ' +
+         'No other key does anything.'],
+      ],
     },
     zh: {
       lang: 'zh-CN',
@@ -45,6 +70,25 @@
         .replace(/^no edge/, '无边缘')
         .replace(/^edge /, '边缘 ')
         .replace(/  at (\d+, \d+)  /, '  位于 $1  '),
+      help: '帮助',
+      helpLabel: '帮助：各窗口显示什么',
+      close: '关闭',
+      helpItems: [
+        ['【原始图】', '原图：自带的 1.jpg，或你选择的图片。'],
+        ['【效果图】Canny边缘检测', 'Canny 检测到的边缘，以原图的颜色显示，其余为黑色。检测器先把图片转为灰度并做 3×3 ' +
+         '均值模糊。滑动条设定低阈值（0 到 120），高阈值是它的三倍。'],
+        ['【效果图】Sobel边缘检测', '每个颜色通道上，x 与 y 方向 Sobel 导数绝对值的平均。滑动条设定核的孔径：' +
+         '级别 0、1、2、3 对应孔径 1、3、5、7。'],
+        ['【效果图】Scharr滤波器', '同上，用 Scharr 的 3×3 导数。'],
+        ['缩放与平移', '滚轮或双指捏合，以指针或手指为中心同时缩放四个窗口。拖动或单指滑动平移。双击或双击触摸' +
+         '重新显示整张图片。'],
+        ['读数', '指针停在某个窗口上（触摸屏上按住手指不动）时，四个窗口标记同一个像素，并各自显示该处的值：' +
+         'B、G、R 为蓝、绿、红通道；Canny 窗口显示“边缘”或“无边缘”。小于 1:1 时，一个窗口像素显示它所覆盖' +
+         '的图像像素的均值（“N 个像素的均值”），Canny 窗口还显示其中有几个边缘。最后是像素的位置（“位于 x, y”）' +
+         '和缩放比例。'],
+        ['按键', '按 q 或“结束”按钮结束程序，“重新开始”再次运行。获得焦点的滑动条可用方向键、Page Up、' +
+         'Page Down、Home 和 End 移动。其他按键不起作用。'],
+      ],
     },
   };
   const preferred = (navigator.languages || [navigator.language]).map((tag) => tag.toLowerCase())
@@ -57,6 +101,18 @@
   quitButton.textContent = text.quit;
   const againButton = document.getElementById('again');
   againButton.textContent = text.again;
+  // The help, a dialog behind the "?" button.
+  const help = document.getElementById('help');
+  const helpButton = document.getElementById('help-button');
+  helpButton.setAttribute('aria-label', text.helpLabel);
+  helpButton.title = text.helpLabel;
+  document.getElementById('help-title').textContent = text.help;
+  document.getElementById('help-close').textContent = text.close;
+  document.getElementById('help-text').append(...text.helpItems.flatMap(([term, meaning]) => [
+    Object.assign(document.createElement('dt'), {textContent: term}),
+    Object.assign(document.createElement('dd'), {textContent: meaning})]));
+  helpButton.addEventListener('click', () => help.showModal());
+  document.getElementById('help-close').addEventListener('click', () => help.close());
 
   const grid = document.getElementById('windows');
   const consolePanel = document.getElementById('console');
@@ -372,6 +428,8 @@
 
   const typeKey = (key) => queue(['key', 0, key.codePointAt(0), 0, 0, 0]);
   document.addEventListener('keydown', (event) => {
+    if (help.open)  // the keys are the help's while it is open
+      return;
     if (event.key.length <= 2 && !event.ctrlKey && !event.metaKey && !event.altKey)
       typeKey(event.key);
   });
