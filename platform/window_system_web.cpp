@@ -244,8 +244,8 @@ void setCaption(const std::string& title, const std::string& caption)
 
 void setReadoutLine(const std::string&, const std::string&)
 {
-    // The page's caption above each canvas is never cut: it carries the
-    // readout.
+    // The page's caption carries the readout, on a line of its own below
+    // the title.
 }
 
 void createSlider(const std::string& label, const std::string& title, int* level,
@@ -292,9 +292,9 @@ bool anyWindowShown()
 
 int waitForInput(int)
 {
-    // A room other than at the last wait (the browser's window resized, or
-    // the windows planned for a picture that their room makes larger): the
-    // settle that follows fits the windows to it first.
+    // A room other than at the last wait (at the first, or once the
+    // browser's window has changed): the settle that follows fits the
+    // windows to it before the wait sleeps.
     const cv::Size room = windowRoom();
     if (room != roomAtLastWait) {
         roomAtLastWait = room;
