@@ -519,7 +519,7 @@ class Layouts(unittest.TestCase):
                     page.close()
 
 
-class Resizing(ChecksFourWindows, unittest.TestCase):
+class Resizing(ChecksFourWindows):
     """The browser's window resized, as a laptop's is maximised or a tablet
     turned: the canvases fit their new room, the whole picture stays whole,
     and a zoomed region keeps its scale, on the picture."""
@@ -560,8 +560,7 @@ class Resizing(ChecksFourWindows, unittest.TestCase):
         self.expect_windows(self.start)
 
 
-Resizing = unittest.skipUnless(have("chromium", "chromedriver"),
-                               "needs chromium and chromium-driver")(Resizing)
+ResizingSingle, ResizingThreads = in_both_builds(Resizing)
 
 
 class Languages(unittest.TestCase):
