@@ -7,6 +7,7 @@ as large as the page's memory holds, or larger."""
 
 import os
 import re
+import time
 import unittest
 
 import cv2
@@ -470,7 +471,11 @@ class Layouts(unittest.TestCase):
         """The windows' columns, all on one screen where there are two, and
         canvases of the picture's shape: 1:1, or as wide as their column, or
         as tall as the screen allows the rows it holds (two, or one)."""
-        *windows, (screen_height, *_) = page.driver.execute_script(self.WINDOWS)
+        def read():
+            return page.driver.execute_script(self.WINDOWS)
+
+        self.assertTrue(wait_until(lambda: read() == read(), 20), "the layout never settled")
+        *windows, (screen_height, *_) = read()
         self.assertEqual(len({round(left) for left, *_ in windows}), columns)
         lowest = max(bottom for _, _, _, bottom, _, _ in windows)
         tallest = max(bottom - top for _, _, top, bottom, _, _ in windows)
@@ -540,7 +545,17 @@ class Resizing(ChecksFourWindows):
         self.assertTrue(wait_until(lambda: (shown := self.x.capture(self.windows[SCHARR_TITLE]))
                                    is not None and shown.shape[1::-1] != before, 20),
                         f"the canvases stayed {before} on a screen of {screen}")
-        self.size = self.x.capture(self.windows[SCHARR_TITLE]).shape[1::-1]
+        # Once it stays: the room may change in steps as the page lays out.
+        def size():
+            return self.x.capture(self.windows[SCHARR_TITLE]).shape[1::-1]
+
+        def stays():
+            before = size()
+            time.sleep(0.5)
+            return size() == before
+
+        self.assertTrue(wait_until(stays, 20), "the canvases never settled")
+        self.size = size()
         self.start = whole_picture(self.picture, self.size)
 
     def test_the_canvases_follow_the_window_keeping_the_region(self):
