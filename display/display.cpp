@@ -254,7 +254,11 @@ void settleDisplay()
         oneSize = oneSize && (!common || *common == window.size);
         common = window.size;
     }
-    if (resized && oneSize && common && *common != state.windowSize)
+    // Windows that the window system planned anew for the picture, as the
+    // page does when the browser's window changes; not a window manager's
+    // own size, such as a pixel less than asked.
+    if (resized && oneSize && common && *common != state.windowSize &&
+        *common == planWindows(state.pictureSize))
         fitToWindowSize(*common);
     showRegion(state.wantedRegion, state.wantedPointer, resized);
 }

@@ -30,8 +30,9 @@ void onDisplayLeave();
 
 // Draws, once, what the mouse has asked for since the last call, however
 // many events asked for it; and draws again at its new size a window that
-// the window system has resized. Once every window has one new size, a
-// region that showed the whole picture shows it whole at that size, and
-// another keeps its scale, kept on the picture. The window layer calls it
+// the window system has resized. Once every window has one new size, and
+// it is the size that planWindows now plans for the picture, a region that
+// showed the whole picture shows it whole at that size, and another keeps
+// its scale, kept on the picture. The window layer calls it
 // whenever the queued input has been handed over (whenInputSettles).
 void settleDisplay();

@@ -7,6 +7,7 @@
 #include "window_grid.h"
 #include "window_system.h"
 
+#include <algorithm>
 #include <chrono>
 #include <list>
 #include <map>
@@ -70,7 +71,9 @@ cv::Size plannedPictureSize()
 cv::Size planWindows(cv::Size pictureSize)
 {
     plannedPicture = pictureSize;
-    return shownPictureSize(pictureSize, workAreaSize(), roomBesidePicture());
+    const cv::Size fitted = shownPictureSize(pictureSize, workAreaSize(), roomBesidePicture());
+    const cv::Size least = leastPictureArea();
+    return {std::max(fitted.width, least.width), std::max(fitted.height, least.height)};
 }
 
 void openWindow(const std::string& title)

@@ -41,6 +41,10 @@ std::string windowHandle(const std::string& title);
 cv::Size workAreaSize();
 cv::Size roomBesidePicture();
 
+// The least picture area that planWindows gives a window, where the window
+// system shows a tiny picture larger; empty where it does not.
+cv::Size leastPictureArea();
+
 // Opens the window through the window library, showing `title` as its
 // title, with no toolbar or status bar.
 void makeWindow(const std::string& title);

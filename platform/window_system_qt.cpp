@@ -374,6 +374,11 @@ cv::Size workAreaSize()
     return {area.width(), area.height()};
 }
 
+cv::Size leastPictureArea()
+{
+    return {};  // the library scales a tiny picture up in the window it gets
+}
+
 cv::Size roomBesidePicture()
 {
     cv::Size frame = usualFrameRoom;

@@ -1,14 +1,12 @@
 // The window system over the page (page/page.js): each window is a canvas
 // with its caption above it and its slider below, in the page's grid of two
 // columns, or of one on a narrow portrait screen. The page gives each window
-// the same room, which follows the browser's window; a canvas is the planned
-// picture fitted to that room, as planWindows fits it to a quarter of a
-// screen, and at least a readable size. The page queues the canvases',
+// the same room, which follows the browser's window; a canvas is what
+// planWindows plans for the picture in that room, at least a readable size. The page queues the canvases',
 // sliders' and keyboard's events, and a change of the room; the key wait
 // sleeps until one comes and hands them over in order.
 #include "display/window_layer.h"
 
-#include "window_grid.h"
 #include "window_system.h"
 
 #include <emscripten.h>
@@ -154,16 +152,6 @@ cv::Size windowRoom()
     return {pageRoomWidth(), std::max(0, pageRoomHeight() - roomBesideCanvas.height)};
 }
 
-// A canvas's size in `room`: the planned picture as planWindows fits it,
-// then at least leastCanvasSide, or the room, wide and high.
-cv::Size canvasSize(cv::Size room)
-{
-    const cv::Size fitted =
-        shownPictureSize(plannedPictureSize(), (room + roomBesideCanvas) * 2, roomBesideCanvas);
-    return {std::max(fitted.width, std::min(room.width, leastCanvasSide)),
-            std::max(fitted.height, std::min(room.height, leastCanvasSide))};
-}
-
 cv::Size roomAtLastWait;
 
 }  // namespace
@@ -182,6 +170,12 @@ cv::Size workAreaSize()
 cv::Size roomBesidePicture()
 {
     return roomBesideCanvas;
+}
+
+cv::Size leastPictureArea()
+{
+    const cv::Size room = windowRoom();
+    return {std::min(room.width, leastCanvasSide), std::min(room.height, leastCanvasSide)};
 }
 
 void makeWindow(const std::string& title)
@@ -233,7 +227,8 @@ void invalidate(const std::string& title, cv::Rect part)
 cv::Size pictureAreaSize(const std::string& title)
 {
     const PageWindow* window = windowWithTitle(title);
-    return !window || window->size.empty() ? cv::Size() : canvasSize(windowRoom());
+    // The windows planned anew for the room as it is now.
+    return !window || window->size.empty() ? cv::Size() : planWindows(plannedPictureSize());
 }
 
 void setCaption(const std::string& title, const std::string& caption)

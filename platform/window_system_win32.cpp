@@ -425,6 +425,11 @@ cv::Size workAreaSize()
     return {area.right - area.left, area.bottom - area.top};
 }
 
+cv::Size leastPictureArea()
+{
+    return {};
+}
+
 cv::Size roomBesidePicture()
 {
     const int dpi = dpiOf(nullptr);
