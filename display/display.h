@@ -33,6 +33,6 @@ void onDisplayLeave();
 // the window system has resized. Once every window has one new size, and
 // it is the size that planWindows now plans for the picture, a region that
 // showed the whole picture shows it whole at that size, and another keeps
-// its scale, kept on the picture. The window layer calls it
-// whenever the queued input has been handed over (whenInputSettles).
+// its scale, kept on the picture. The window layer calls it whenever the
+// queued input has been handed over (whenInputSettles).
 void settleDisplay();

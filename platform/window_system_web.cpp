@@ -2,9 +2,10 @@
 // with its caption above it and its slider below, in the page's grid of two
 // columns, or of one on a narrow portrait screen. The page gives each window
 // the same room, which follows the browser's window; a canvas is what
-// planWindows plans for the picture in that room, at least a readable size. The page queues the canvases',
-// sliders' and keyboard's events, and a change of the room; the key wait
-// sleeps until one comes and hands them over in order.
+// planWindows plans for the picture in that room, at least a readable
+// size. The page queues the canvases', sliders' and keyboard's events, and
+// a change of the room; the key wait sleeps until one comes and hands them
+// over in order.
 #include "display/window_layer.h"
 
 #include "window_system.h"
@@ -152,7 +153,9 @@ cv::Size windowRoom()
     return {pageRoomWidth(), std::max(0, pageRoomHeight() - roomBesideCanvas.height)};
 }
 
+// The room at the last wait, and the canvases' size that it plans.
 cv::Size roomAtLastWait;
+cv::Size plannedCanvas;
 
 }  // namespace
 
@@ -227,8 +230,7 @@ void invalidate(const std::string& title, cv::Rect part)
 cv::Size pictureAreaSize(const std::string& title)
 {
     const PageWindow* window = windowWithTitle(title);
-    // The windows planned anew for the room as it is now.
-    return !window || window->size.empty() ? cv::Size() : planWindows(plannedPictureSize());
+    return !window || window->size.empty() ? cv::Size() : plannedCanvas;
 }
 
 void setCaption(const std::string& title, const std::string& caption)
@@ -288,11 +290,12 @@ bool anyWindowShown()
 int waitForInput(int)
 {
     // A room other than at the last wait (at the first, or once the
-    // browser's window has changed): the settle that follows fits the
-    // windows to it before the wait sleeps.
+    // browser's window has changed): the windows are planned anew for it,
+    // and the settle that follows fits them to it before the wait sleeps.
     const cv::Size room = windowRoom();
     if (room != roomAtLastWait) {
         roomAtLastWait = room;
+        plannedCanvas = planWindows(plannedPictureSize());
         return -1;
     }
     int record[6] = {};
