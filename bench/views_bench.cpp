@@ -81,7 +81,7 @@ void registerDisplay(cv::Size size, const std::string& sizeName)
         // drawn into its window.
         const std::pair<const char*, std::function<void()>> views[] = {
             {"picture", [] { showInWindow(sourceWindowTitle, srcImage); }},
-            {"canny", [] { showEdgesInWindow(cannyWindowTitle, srcImage, edgeMask); }},
+            {"canny", [] { showEdgesInWindow(cannyWindowTitle, srcImage, edgeMask, nullptr); }},
             {"sobel", [] { showInWindow(sobelWindowTitle, resultImage); }},
             {"scharr", [] { showInWindow(scharrWindowTitle, resultImage); }},
         };

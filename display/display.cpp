@@ -18,6 +18,7 @@ struct Window {
     std::string title;
     cv::Mat view;    // the picture's size: the view, or an edge view's colours
     cv::Mat edges;   // an edge view's edges; empty for other views
+    ReasonsAt reasons;  // what the view's pixels are made of; none for the picture
     cv::Mat copy;    // the view, once resultImage, which held it, moves on
     cv::Mat shown;   // the window's size: the region of the view
     cv::Mat marked;  // `shown` with the pointer's mark, which is all it adds
@@ -86,8 +87,8 @@ void present(Window& window)
             showWindowImagePart(window.title, window.marked, lastMark | window.mark);
         else
             showWindowImage(window.title, window.marked);
-        readout = pointerReadout(window.view, window.edges, window.shown, state.region,
-                                 *state.pointed);
+        readout = pointerReadout(window.view, window.edges, window.reasons, window.shown,
+                                 state.region, *state.pointed);
     }
     if (readout != window.readout) {
         showWindowReadout(window.title, readout);
@@ -164,7 +165,7 @@ Window& windowFor(const std::string& title, cv::Size pictureOfView)
         whenInputSettles(settleDisplay);
     openWindow(title);
     Window& window = windows.emplace_back(
-        Window{title, {}, {}, {}, {}, {}, false, {}, title, state.windowSize});
+        Window{title, {}, {}, nullptr, {}, {}, {}, false, {}, title, state.windowSize});
     attachMouse(title, onDisplayMouse, onDisplayLeave, &window);
     return window;
 }
@@ -277,18 +278,21 @@ void prepareResultImage(const std::string& title)
     }
 }
 
-void showInWindow(const std::string& title, const cv::Mat& view)
+void showInWindow(const std::string& title, const cv::Mat& view, ReasonsAt reasons)
 {
     Window& window = windowFor(title, view.size());
     window.view = view;
     window.edges.release();
+    window.reasons = reasons;
     draw(window);
 }
 
-void showEdgesInWindow(const std::string& title, const cv::Mat& picture, const cv::Mat& edges)
+void showEdgesInWindow(const std::string& title, const cv::Mat& picture, const cv::Mat& edges,
+                       ReasonsAt reasons)
 {
     Window& window = windowFor(title, picture.size());
     window.view = picture;
     window.edges = edges;
+    window.reasons = reasons;
     draw(window);
 }

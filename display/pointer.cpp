@@ -158,8 +158,8 @@ std::string zoomText(double scale)
     return scale >= 1 ? shortNumber(scale) + ":1" : "1:" + shortNumber(1 / scale);
 }
 
-std::string pointerReadout(const cv::Mat& view, const cv::Mat& edges, const cv::Mat& shown,
-                           const ShownRegion& region, cv::Point pixel)
+std::string pointerReadout(const cv::Mat& view, const cv::Mat& edges, ReasonsAt reasons,
+                           const cv::Mat& shown, const ShownRegion& region, cv::Point pixel)
 {
     std::string value;
     if (region.scale >= 1) {
@@ -168,6 +168,8 @@ std::string pointerReadout(const cv::Mat& view, const cv::Mat& edges, const cv::
             value = colourText(colour);
         else
             value = edges.at<uchar>(pixel) ? "edge " + colourText(colour) : "no edge";
+        if (reasons)
+            value += "; " + reasons(pixel);
     } else {
         const cv::Point at(summarisedAt(region.origin.x, region.scale, pixel.x),
                            summarisedAt(region.origin.y, region.scale, pixel.y));

@@ -11,6 +11,8 @@
 
 #include "shown_region.h"
 
+#include "views/show.h"
+
 #include <opencv2/core.hpp>
 
 #include <string>
@@ -46,7 +48,8 @@ std::string zoomText(double scale);
 // `pixel`: its value, then "at x, y", then the zoom, so that a line cut
 // short keeps the value. The value is the window's own:
 // - at 1:1 and above, the view's pixel, "B 12 G 200 R 3"; in an edge view,
-//   "edge B 12 G 200 R 3" or "no edge";
+//   "edge B 12 G 200 R 3" or "no edge"; then, where the view gives its
+//   `reasons`, a semicolon, a space and what they say of the pixel;
 // - below, the mean that the window draws at that pixel, "mean of 44:
 //   B 12 G 200 R 3"; in an edge view, "3 edges of 44, mean B 12 G 200 R 3"
 //   or "no edge in 44".
@@ -54,5 +57,5 @@ std::string zoomText(double scale);
 // `shown` the window's image at `region`, which may be too small to hold
 // the pixel's window pixel (the pointer is in a larger window): the mean is
 // then computed as the window would draw it.
-std::string pointerReadout(const cv::Mat& view, const cv::Mat& edges, const cv::Mat& shown,
-                           const ShownRegion& region, cv::Point pixel);
+std::string pointerReadout(const cv::Mat& view, const cv::Mat& edges, ReasonsAt reasons,
+                           const cv::Mat& shown, const ShownRegion& region, cv::Point pixel);

@@ -1,6 +1,7 @@
 """Running edgescope as a process: its texts, a private X server and its windows."""
 
 import atexit
+import math
 import os
 import pty
 import re
@@ -162,6 +163,88 @@ def sobel_view(source, level):
 def scharr_view(source):
     return gradient_view(cv2.Scharr(source, cv2.CV_16S, 1, 0),
                          cv2.Scharr(source, cv2.CV_16S, 0, 1))
+
+
+def canny_steps(source, level):
+    """The detector's steps as the test reads them, for each pixel: the
+    gradient's magnitude |dx| + |dy| of the blurred gray picture, its sector
+    (0, 45, 90 or 135 degrees from x towards y, down), and the readout's
+    verdict; with the edges that those give, checked against cv2's."""
+    low, high = level, 3 * level
+    blurred = cv2.blur(cv2.cvtColor(source, cv2.COLOR_BGR2GRAY), (3, 3))
+    dx = cv2.Sobel(blurred, cv2.CV_16S, 1, 0, ksize=3, borderType=cv2.BORDER_REPLICATE)
+    dy = cv2.Sobel(blurred, cv2.CV_16S, 0, 1, ksize=3, borderType=cv2.BORDER_REPLICATE)
+    gx, gy = dx.astype(np.int64), dy.astype(np.int64)
+    magnitude = np.abs(gx) + np.abs(gy)
+    tan22 = math.tan(math.radians(22.5))
+    ax, ay = np.abs(gx), np.abs(gy)
+    sector = np.where(ay < tan22 * ax, 0,
+                      np.where(ay > ax / tan22, 90, np.where((gx < 0) == (gy < 0), 45, 135)))
+    # Each sector's neighbour before and after, as (dx, dy): the pixel must
+    # exceed the one before, and the one after too along a diagonal, or at
+    # least equal it along x and y.
+    neighbours = {0: ((-1, 0), (1, 0), True), 90: ((0, -1), (0, 1), True),
+                  45: ((-1, -1), (1, 1), False), 135: ((1, -1), (-1, 1), False)}
+    padded = np.pad(magnitude, 1)  # 0 beyond the picture
+    rows, cols = magnitude.shape
+
+    def shifted(offset):
+        ox, oy = offset
+        return padded[1 + oy:1 + oy + rows, 1 + ox:1 + ox + cols]
+
+    maximum = np.zeros(magnitude.shape, bool)
+    suppressor = {}
+    for angle, (before, after, may_equal) in neighbours.items():
+        here = sector == angle
+        b, a = shifted(before), shifted(after)
+        beats = (magnitude > b) & ((magnitude >= a) if may_equal else (magnitude > a))
+        maximum |= here & beats
+        suppressor[angle] = (before, after, may_equal)
+    candidate = maximum & (magnitude > low)
+    strong = candidate & (magnitude > high)
+    _, labels = cv2.connectedComponents(candidate.astype(np.uint8), connectivity=8)
+    joined = np.isin(labels, np.unique(labels[strong]))
+    edges = candidate & joined
+    expected = cv2.Canny(dx, dy, low, high) != 0
+    assert (edges == expected).all(), "the test's own detector differs from cv2's"
+
+    def verdict(x, y):
+        m = int(magnitude[y, x])
+        if m <= low:
+            kind = "below low"
+        elif not maximum[y, x]:
+            before, after, may_equal = suppressor[int(sector[y, x])]
+            by = before if shifted(before)[y, x] >= m else after
+            kind = f"suppressed by {int(shifted(by)[y, x])} at {x + by[0]}, {y + by[1]}"
+        elif strong[y, x]:
+            kind = "strong"
+        else:
+            kind = "weak, joins a strong edge" if edges[y, x] else "weak, joins none"
+        return f"gradient {m}, {int(sector[y, x])}°; low {low}, high {high}: {kind}"
+
+    return {"magnitude": magnitude, "sector": sector, "maximum": maximum, "strong": strong,
+            "candidate": candidate, "edges": edges, "verdict": verdict}
+
+
+def gradient_reasons(dx, dy, kernel):
+    """What a gradient window's readout says its value at (x, y) is made of,
+    from its signed derivatives: a function of (x, y)."""
+    def reasons(x, y):
+        return "dx B {} G {} R {}, dy B {} G {} R {}; {}".format(
+            *(int(v) for v in dx[y, x]), *(int(v) for v in dy[y, x]), kernel)
+    return reasons
+
+
+def sobel_reasons(source, level):
+    aperture = 2 * level + 1
+    return gradient_reasons(cv2.Sobel(source, cv2.CV_16S, 1, 0, ksize=aperture, delta=1),
+                            cv2.Sobel(source, cv2.CV_16S, 0, 1, ksize=aperture, delta=1),
+                            f"Sobel aperture {aperture}, delta 1")
+
+
+def scharr_reasons(source):
+    return gradient_reasons(cv2.Scharr(source, cv2.CV_16S, 1, 0),
+                            cv2.Scharr(source, cv2.CV_16S, 0, 1), "Scharr 3×3")
 
 
 # ---- What a window shows: its own implementation of the mapping ----

@@ -128,21 +128,30 @@ TEST(Pointer, ReadoutIsTheWindowsOwnValueThenThePointThenTheZoom)
 
     const ShownRegion inRegion{{5, 5}, 4};
     cv::Mat shown(20, 20, CV_8UC3, cv::Scalar(1, 2, 3));
-    EXPECT_EQ(pointerReadout(view, cv::Mat(), shown, inRegion, {12, 10}),
+    EXPECT_EQ(pointerReadout(view, cv::Mat(), nullptr, shown, inRegion, {12, 10}),
               colour + "  at 12, 10  4:1");
-    EXPECT_EQ(pointerReadout(view, edges, shown, inRegion, {12, 10}),
+    EXPECT_EQ(pointerReadout(view, edges, nullptr, shown, inRegion, {12, 10}),
               "edge " + colour + "  at 12, 10  4:1");
-    EXPECT_EQ(pointerReadout(view, edges, shown, inRegion, {12, 11}), "no edge  at 12, 11  4:1");
+    EXPECT_EQ(pointerReadout(view, edges, nullptr, shown, inRegion, {12, 11}),
+              "no edge  at 12, 11  4:1");
+    // A view's reasons follow its value, at 1:1 and above alone.
+    const ReasonsAt reasons = [](cv::Point pixel) {
+        return "made at " + std::to_string(pixel.x) + "/" + std::to_string(pixel.y);
+    };
+    EXPECT_EQ(pointerReadout(view, cv::Mat(), reasons, shown, inRegion, {12, 10}),
+              colour + "; made at 12/10  at 12, 10  4:1");
+    EXPECT_EQ(pointerReadout(view, edges, reasons, shown, {{5, 5}, 1}, {12, 11}),
+              "no edge; made at 12/11  at 12, 11  1:1");
 
     // Zoomed out to a quarter, window pixel (3, 2) means picture pixels 12
     // to 15 and 8 to 11: the readout is the window's own mean of 16.
     const ShownRegion outRegion{{0, 0}, 0.25};
     shown.at<cv::Vec3b>(2, 3) = cv::Vec3b(7, 8, 9);
-    EXPECT_EQ(pointerReadout(view, cv::Mat(), shown, outRegion, {13, 9}),
+    EXPECT_EQ(pointerReadout(view, cv::Mat(), nullptr, shown, outRegion, {13, 9}),
               "mean of 16: B 7 G 8 R 9  at 13, 9  1:4");
-    EXPECT_EQ(pointerReadout(view, edges, shown, outRegion, {13, 9}),
+    EXPECT_EQ(pointerReadout(view, edges, nullptr, shown, outRegion, {13, 9}),
               "2 edges of 16, mean B 7 G 8 R 9  at 13, 9  1:4");
-    EXPECT_EQ(pointerReadout(view, edges, shown, outRegion, {13, 5}),
+    EXPECT_EQ(pointerReadout(view, edges, reasons, shown, outRegion, {13, 5}),
               "no edge in 16  at 13, 5  1:4");
 
     // A window too small to show window pixel (3, 2), beside a larger one
@@ -158,9 +167,9 @@ TEST(Pointer, ReadoutIsTheWindowsOwnValueThenThePointThenTheZoom)
                std::to_string(c[2]);
     };
     const cv::Mat small(2, 2, CV_8UC3, cv::Scalar(1, 2, 3));
-    EXPECT_EQ(pointerReadout(view, cv::Mat(), small, outRegion, {13, 9}),
+    EXPECT_EQ(pointerReadout(view, cv::Mat(), nullptr, small, outRegion, {13, 9}),
               "mean of 16: " + text(mean) + "  at 13, 9  1:4");
-    EXPECT_EQ(pointerReadout(view, edges, small, outRegion, {13, 9}),
+    EXPECT_EQ(pointerReadout(view, edges, nullptr, small, outRegion, {13, 9}),
               "2 edges of 16, mean " + text(edgeMean) + "  at 13, 9  1:4");
 }
 

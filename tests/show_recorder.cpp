@@ -2,12 +2,13 @@
 
 std::map<std::string, ShownView> shownViews;
 
-void showInWindow(const std::string& title, const cv::Mat& view)
+void showInWindow(const std::string& title, const cv::Mat& view, ReasonsAt)
 {
     shownViews[title] = {view, cv::Mat()};
 }
 
-void showEdgesInWindow(const std::string& title, const cv::Mat& picture, const cv::Mat& edges)
+void showEdgesInWindow(const std::string& title, const cv::Mat& picture, const cv::Mat& edges,
+                       ReasonsAt)
 {
     shownViews[title] = {picture, edges};
 }

@@ -55,6 +55,7 @@ class OnThePage:
         self.shown = {}
         self.views = dict(type(self).views)
         self.canny_level = 1
+        self.sobel_level = 1
         state = self.x.open(self.chosen, self.open_timeout)
         self.assertEqual((state["build"], state["status"]), (self.build, "running"))
         self.windows = self.x.windows()
@@ -105,6 +106,7 @@ class ZoomOnThePage(OnThePage):
             with self.subTest(level=level):
                 slider.send_keys(key)
                 self.views = dict(self.views, **{SOBEL_TITLE: sobel_view(self.source, level)})
+                self.sobel_level = level
                 self.expect_marks_and_captions(self.pixel_under(at))
 
     def test_the_readout_comes_back_when_a_window_is_raised_under_the_pointer(self):
@@ -171,6 +173,7 @@ class ChecksFourWindows(OnThePage):
     expected = zoom_test.FourWindows.expected
     pixel_under = zoom_test.FourWindows.pixel_under
     shown_pixels = zoom_test.FourWindows.shown_pixels
+    reasons = zoom_test.FourWindows.reasons
     expected_readout = zoom_test.FourWindows.expected_readout
     expected_caption = zoom_test.FourWindows.expected_caption
 

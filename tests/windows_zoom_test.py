@@ -15,6 +15,10 @@ class ZoomBundledPicture(UnderWine, zoom_test.BundledPicture):
     pass
 
 
+class Reasons(UnderWine, zoom_test.Reasons):
+    pass
+
+
 class ReadoutLine(UnderWine, zoom_test.ReadoutLine):
     """Windows, as wine, cuts a long title at its end."""
 

@@ -13,9 +13,10 @@ import numpy as np
 
 from harness import (CANNY_TITLE, EXAMPLES, LARGEST_ZOOM, SCHARR_TITLE, SOBEL_TITLE, SOURCE_TITLE,
                      TITLES, WHOLE_SCALES, ZOOM_PER_STEP, UnderX, WindowManager, XServer,
-                     canny_edges, canny_view, found_at, have, panned, photo_like_picture,
-                     picture_folder, read_text, scharr_view, shown_picture_sizes, shown_region,
-                     sobel_view, wait_until, whole_picture, zoomed)
+                     canny_edges, canny_steps, canny_view, found_at, have, panned,
+                     photo_like_picture, picture_folder, read_text, scharr_reasons, scharr_view,
+                     shown_picture_sizes, shown_region, sobel_reasons, sobel_view, wait_until,
+                     whole_picture, zoomed)
 
 SCREEN = (1920, 1080)
 READOUT_ALPHABET = "0123456789abcdefghijklmnopqrstuvwxyzBGR:,. "  # what a readout may hold
@@ -38,6 +39,7 @@ class FourWindows(UnderX):
     the region that the test's own mouse moves give."""
 
     canny_level = 1
+    sobel_level = 1
     screen = SCREEN
     manager_command = ("openbox",)
 
@@ -194,6 +196,21 @@ class FourWindows(UnderX):
                 spans.append((u, u + 1))
         return spans[0][0], spans[1][0], spans[0][1], spans[1][1]
 
+    def reasons(self, title):
+        """What the window's readout says its value at (x, y) is made of, at
+        the levels the test has set: a function of (x, y), or None."""
+        levels = {CANNY_TITLE: self.canny_level, SOBEL_TITLE: self.sobel_level,
+                  SCHARR_TITLE: 0}
+        if title not in levels:
+            return None
+        cache = self.__dict__.setdefault("_reasons", {})
+        key = (title, levels[title])
+        if key not in cache:
+            cache[key] = canny_steps(self.source, self.canny_level)["verdict"] \
+                if title == CANNY_TITLE else sobel_reasons(self.source, self.sobel_level) \
+                if title == SOBEL_TITLE else scharr_reasons(self.source)
+        return cache[key]
+
     def expected_readout(self, title, pixel):
         """What the window reads at `pixel`, in the region shown."""
         (ox, oy), scale = self.region
@@ -207,6 +224,8 @@ class FourWindows(UnderX):
             value = bgr(self.views[title][j, i])
             if edges is not None:
                 value = "edge " + value if edges[j, i] else "no edge"
+            if self.reasons(title):
+                value += "; " + self.reasons(title)(i, j)
             zoom = short_number(scale) + ":1"
         else:
             left, top, _, _ = self.shown_pixels(pixel)
@@ -414,6 +433,7 @@ class Zoom(FourWindows, unittest.TestCase):
             with self.subTest(key):
                 self.press_keys(SOBEL_TITLE, key)
                 self.views = dict(self.views, **{SOBEL_TITLE: sobel_view(self.source, level)})
+                self.sobel_level = level
                 self.expect_marks_and_captions(self.pixel_under(at))
 
     def test_slider_moves_while_zoomed_in_redraw_at_the_region(self):
@@ -429,6 +449,8 @@ class Zoom(FourWindows, unittest.TestCase):
                 self.views = dict(self.views, **{title: view})
                 if title == CANNY_TITLE:
                     self.canny_level = 120
+                else:
+                    self.sobel_level = 3
                 self.expect_windows(self.region)
         with self.subTest("a wheel step after both"):
             self.wheel(SCHARR_TITLE, at, -2)
@@ -483,6 +505,81 @@ class BundledPicture(Zoom):
         return EXAMPLES
 
 
+@unittest.skipUnless(have("Xvfb", "xdotool", "openbox", "import"),
+                     "needs Xvfb, xdotool, openbox and ImageMagick")
+class Reasons(FourWindows, unittest.TestCase):
+    """What each view's value at a point is made of, at 1:1 on a small
+    fixture with edges of every strength: the Canny window's verdict at a
+    point of each kind, and the gradient windows' derivatives at the border,
+    as the test's own steps of the operators give them."""
+
+    CANNY_LEVELS = (0, 20, 120)
+    # Points on and next to the fixture's border, and one inside.
+    BORDER = ((0, 0), (159, 0), (0, 119), (159, 119), (1, 1), (158, 2), (2, 117), (80, 0),
+              (0, 60), (3, 3), (80, 60))
+
+    @staticmethod
+    def picture_folder():
+        return picture_folder(photo_like_picture(160, 120))
+
+    def set_level(self, title, level):
+        """Moves the window's slider to `level`: Home, then Right keys."""
+        self.move_slider(title, "Home")
+        if level:
+            self.press_keys(title, *["Right"] * level, delay=10)
+
+    def use_level(self, title, level):
+        self.set_level(title, level)
+        if title == CANNY_TITLE:
+            self.canny_level = level
+            self.views = dict(self.views, **{title: canny_view(self.source, level)})
+        else:
+            self.sobel_level = level
+            self.views = dict(self.views, **{title: sobel_view(self.source, level)})
+
+    def expect_readout(self, title, pixel):
+        """Points at `pixel` and waits until the window's caption reads it."""
+        at = next((u, v) for u in range(self.size[0]) for v in range(self.size[1])
+                  if self.pixel_under((u, v)) == pixel)
+        self.hover(title, at)
+        expected = self.expected_caption(title, pixel)
+        self.assertTrue(wait_until(lambda: self.x.caption(self.windows[title]) == expected, 15),
+                        f"{self.x.caption(self.windows[title])!r} is not {expected!r}")
+
+    def test_the_canny_readout_gives_the_detectors_verdict_at_a_point_of_each_kind(self):
+        self.assertEqual(self.region[1], 1)
+        for level in self.CANNY_LEVELS:
+            steps = canny_steps(self.source, level)
+            table = {}
+            for y in range(self.picture[1]):
+                for x in range(self.picture[0]):
+                    kind = steps["verdict"](x, y).partition(": ")[2]
+                    if kind.startswith("suppressed"):
+                        kind = f"suppressed at {steps['sector'][y, x]}°"
+                    table.setdefault(kind, (x, y))
+            kinds = {"strong", "below low"} | \
+                {f"suppressed at {angle}°" for angle in (0, 45, 90, 135)}
+            if level:
+                kinds |= {"weak, joins a strong edge", "weak, joins none"}
+            self.assertEqual(set(table), kinds, f"the fixture at level {level}")
+            self.use_level(CANNY_TITLE, level)
+            for kind, pixel in table.items():
+                with self.subTest(level=level, kind=kind, pixel=pixel):
+                    self.expect_readout(CANNY_TITLE, pixel)
+        self.x.pointer_away()
+
+    def test_the_gradient_readouts_give_the_signed_derivatives_at_the_border(self):
+        for pixel in self.BORDER:
+            with self.subTest("Scharr", pixel=pixel):
+                self.expect_readout(SCHARR_TITLE, pixel)
+        for level in range(4):
+            self.use_level(SOBEL_TITLE, level)
+            for pixel in self.BORDER:
+                with self.subTest(aperture=2 * level + 1, pixel=pixel):
+                    self.expect_readout(SOBEL_TITLE, pixel)
+        self.x.pointer_away()
+
+
 if __name__ == "__main__":
     unittest.main()
 
@@ -516,6 +613,16 @@ class ReadoutLine(FourWindows, unittest.TestCase):
         """`text` as OCR can tell it: the same in every font it is read in."""
         return text
 
+    def readable_start(self, title, pixel):
+        """What the window's readout line must start with: the whole readout,
+        or where it gives reasons, its value and their first word, which a
+        narrow window still holds; OCR reads the semicolon as a colon."""
+        readout = self.expected_readout(title, pixel)
+        value, _, reasons = readout.partition("; ")
+        if reasons:
+            readout = value + ":" + reasons.split()[0].rstrip(",")
+        return self.folded("".join(readout.split()))
+
     def test_each_window_reads_its_value_below_its_picture(self):
         at = (self.size[0] // 3 + 5, self.size[1] // 2 + 3)
         eight_to_one = next(n for n in range(1, 40)
@@ -526,13 +633,13 @@ class ReadoutLine(FourWindows, unittest.TestCase):
                     self.wheel(SOURCE_TITLE, at, steps)
                 self.hover(SOURCE_TITLE, at)
                 pixel = self.pixel_under(at)
-                expected = {title: self.folded("".join(self.expected_readout(title, pixel).split()))
-                            for title in TITLES}
+                expected = {title: self.readable_start(title, pixel) for title in TITLES}
                 lines = {}
 
                 def read_as_expected():
                     lines.update(self.read_lines())
-                    return all(expected[title] in map(self.folded, lines[title])
+                    return all(any(line.startswith(expected[title])
+                                   for line in map(self.folded, lines[title]))
                                for title in TITLES)
 
                 self.assertTrue(wait_until(read_as_expected, timeout=20),

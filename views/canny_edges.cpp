@@ -56,29 +56,63 @@ struct GradientRow {
     const int* below;
 };
 
+// The sector of a gradient (xs, ys): within 22.5° of the x axis where
+// |ys| < tan(22.5°) |xs|, of the y axis where |ys| > tan(67.5°) |xs|, and
+// otherwise a diagonal, the one of 45° where xs and ys have the same sign.
+CannySector sectorOf(int xs, int ys)
+{
+    const int ax = std::abs(xs);
+    const int ay = std::abs(ys) << fixedShift;
+    const int tan22x = ax * tan22Fixed;
+    if (ay < tan22x)
+        return CannySector::degrees0;
+    if (ay > tan22x + (ax << (fixedShift + 1)))
+        return CannySector::degrees90;
+    return (xs ^ ys) < 0 ? CannySector::degrees135 : CannySector::degrees45;
+}
+
+// The neighbours that a pixel is compared with in its sector, as offsets:
+// along x and along y it must exceed the one before and at least equal the
+// one after; along a diagonal it must exceed both.
+struct Comparison {
+    cv::Point before;
+    cv::Point after;
+    bool afterMayEqual;
+};
+
+Comparison comparisonIn(CannySector sector)
+{
+    switch (sector) {
+    case CannySector::degrees0:
+        return {{-1, 0}, {1, 0}, true};
+    case CannySector::degrees90:
+        return {{0, -1}, {0, 1}, true};
+    case CannySector::degrees45:
+        return {{-1, -1}, {1, 1}, false};
+    case CannySector::degrees135:
+        break;
+    }
+    return {{1, -1}, {-1, 1}, false};
+}
+
+// The magnitude at `offset` from pixel x of the row.
+int magnitudeAt(const GradientRow& row, int x, cv::Point offset)
+{
+    const int* magnitudes = offset.y < 0 ? row.above : offset.y > 0 ? row.below : row.here;
+    return magnitudes[x + offset.x];
+}
+
 // Pixel x of the row: not an edge at or below `low`, nor where a neighbour
-// along its gradient is larger. Along x and along y a pixel must exceed the
-// neighbour before it and at least equal the one after; along a diagonal it
-// must exceed both.
+// along its gradient is larger (comparisonIn).
 uchar markOf(const GradientRow& row, int x, int low, int high)
 {
     const int m = row.here[x];
     if (m <= low)
         return notEdge;
-    const int xs = row.gx[x];
-    const int ys = row.gy[x];
-    const int ax = std::abs(xs);
-    const int ay = std::abs(ys) << fixedShift;
-    const int tan22x = ax * tan22Fixed;
-    bool maximum = false;
-    if (ay < tan22x) {
-        maximum = m > row.here[x - 1] && m >= row.here[x + 1];
-    } else if (ay > tan22x + (ax << (fixedShift + 1))) {
-        maximum = m > row.above[x] && m >= row.below[x];
-    } else {
-        const int along = (xs ^ ys) < 0 ? -1 : 1;
-        maximum = m > row.above[x - along] && m > row.below[x + along];
-    }
+    const Comparison comparison = comparisonIn(sectorOf(row.gx[x], row.gy[x]));
+    const int after = magnitudeAt(row, x, comparison.after);
+    const bool maximum = m > magnitudeAt(row, x, comparison.before) &&
+                         (comparison.afterMayEqual ? m >= after : m > after);
     if (!maximum)
         return notEdge;
     return m > high ? strongEdge : weakEdge;
@@ -260,4 +294,49 @@ void findCannyEdges(const cv::Mat& dx, const cv::Mat& dy, int lowThreshold, int 
         cv::Mat marks = edges(tile);
         cv::compare(marks, strongEdge, marks, cv::CMP_EQ);
     });
+}
+
+CannyVerdict cannyVerdictAt(const cv::Mat& dx, const cv::Mat& dy, int lowThreshold,
+                            int highThreshold, const cv::Mat& edges, cv::Point at)
+{
+    // The magnitudes of the 3×3 neighbourhood, 0 outside the picture as
+    // findCannyEdges has them, as three rows around column 1.
+    int magnitudes[3][3] = {};
+    for (int j = 0; j < 3; ++j) {
+        const int y = at.y + j - 1;
+        for (int i = 0; i < 3; ++i) {
+            const int x = at.x + i - 1;
+            if (y >= 0 && y < dx.rows && x >= 0 && x < dx.cols)
+                magnitudes[j][i] =
+                    std::abs(dx.at<short>(y, x)) + std::abs(dy.at<short>(y, x));
+        }
+    }
+    const short gx[3] = {0, dx.at<short>(at), 0};
+    const short gy[3] = {0, dy.at<short>(at), 0};
+    const GradientRow row{gx, gy, magnitudes[0], magnitudes[1], magnitudes[2]};
+    const int x = 1;
+
+    CannyVerdict verdict;
+    verdict.magnitude = row.here[x];
+    verdict.sector = sectorOf(gx[x], gy[x]);
+    if (verdict.magnitude <= lowThreshold) {
+        verdict.kind = CannyVerdict::belowLow;
+        return verdict;
+    }
+    const Comparison comparison = comparisonIn(verdict.sector);
+    const int before = magnitudeAt(row, x, comparison.before);
+    const int after = magnitudeAt(row, x, comparison.after);
+    if (before >= verdict.magnitude ||
+        (comparison.afterMayEqual ? after > verdict.magnitude : after >= verdict.magnitude)) {
+        verdict.kind = CannyVerdict::suppressed;
+        const bool byBefore = before >= verdict.magnitude;
+        verdict.suppressor = at + (byBefore ? comparison.before : comparison.after);
+        verdict.suppressorMagnitude = byBefore ? before : after;
+        return verdict;
+    }
+    if (markOf(row, x, lowThreshold, highThreshold) == strongEdge)
+        verdict.kind = CannyVerdict::strong;
+    else
+        verdict.kind = edges.at<uchar>(at) ? CannyVerdict::weakKept : CannyVerdict::weakDropped;
+    return verdict;
 }

@@ -10,6 +10,15 @@
 
 namespace {
 
+int highThresholdOf(int lowThreshold)
+{
+    return 3 * lowThreshold;
+}
+
+// The low threshold of the edges shown, which the slider may since have
+// left for a render to come.
+int shownLowThreshold = 0;
+
 // The pictureGeneration that cannyDx and cannyDy, the derivatives of the
 // blurred gray picture, were derived at; none yet.
 unsigned derivedAt = 0;
@@ -36,7 +45,40 @@ void deriveBlurredGray()
     derivedAt = pictureGeneration;
 }
 
+std::string verdictText(const CannyVerdict& verdict)
+{
+    switch (verdict.kind) {
+    case CannyVerdict::belowLow:
+        return "below low";
+    case CannyVerdict::suppressed:
+        return "suppressed by " + std::to_string(verdict.suppressorMagnitude) + " at " +
+               std::to_string(verdict.suppressor.x) + ", " + std::to_string(verdict.suppressor.y);
+    case CannyVerdict::strong:
+        return "strong";
+    case CannyVerdict::weakKept:
+        return "weak, joins a strong edge";
+    case CannyVerdict::weakDropped:
+        break;
+    }
+    return "weak, joins none";
+}
+
+std::string cannyReasonsAt(cv::Point pixel)
+{
+    const int high = highThresholdOf(shownLowThreshold);
+    const CannyVerdict verdict =
+        cannyVerdictAt(cannyDx, cannyDy, shownLowThreshold, high, edgeMask, pixel);
+    return "gradient " + std::to_string(verdict.magnitude) + ", " +
+           std::to_string(static_cast<int>(verdict.sector)) + "°; " +
+           cannyLevelMeaning(shownLowThreshold) + ": " + verdictText(verdict);
+}
+
 }  // namespace
+
+std::string cannyLevelMeaning(int level)
+{
+    return "low " + std::to_string(level) + ", high " + std::to_string(highThresholdOf(level));
+}
 
 void showCannyView(int, void*)
 {
@@ -48,7 +90,9 @@ void showCannyView(int, void*)
     prepareResultImage(cannyWindowTitle);
     resultImage.create(srcImage.size(), CV_8UC3);
 
-    findCannyEdges(cannyDx, cannyDy, cannyLevel, 3 * cannyLevel, edgeMask);
+    shownLowThreshold = cannyLevel;
+    findCannyEdges(cannyDx, cannyDy, shownLowThreshold, highThresholdOf(shownLowThreshold),
+                   edgeMask);
 
     forEachTile(srcImage.size(), [](const cv::Rect& tile) {
         cv::Mat resultTile = resultImage(tile);
@@ -57,5 +101,5 @@ void showCannyView(int, void*)
     });
     // The window draws from the picture and the edges, which stay as they
     // are until the next render: it needs no copy of resultImage.
-    showEdgesInWindow(cannyWindowTitle, srcImage, edgeMask);
+    showEdgesInWindow(cannyWindowTitle, srcImage, edgeMask, cannyReasonsAt);
 }

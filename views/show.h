@@ -7,12 +7,18 @@
 
 #include <string>
 
+// What a view's value at a picture pixel is made of, in words that follow
+// the value in the pointer's readout at 1:1 and above; it reads the images
+// that the view was rendered from, which stay until its next show.
+using ReasonsAt = std::string (*)(cv::Point pixel);
+
 // Shows `view`, an 8-bit BGR image of the picture's size, in the window with
 // this title at the current region, opening the window first if needed. The
 // window keeps the view as it is, to draw again when the region changes: it
 // must not be written again, unless it is resultImage, which views ready
-// for their render with prepareResultImage.
-void showInWindow(const std::string& title, const cv::Mat& view);
+// for their render with prepareResultImage. `reasons` is none for the
+// picture itself.
+void showInWindow(const std::string& title, const cv::Mat& view, ReasonsAt reasons = nullptr);
 
 // Readies resultImage for a render of the view shown in the window `title`:
 // any other window that still draws from resultImage takes a copy of its
@@ -23,4 +29,5 @@ void prepareResultImage(const std::string& title);
 // Shows an edge view, `picture`'s colours where `edges` is non-zero and
 // black elsewhere, in the window with this title as showInWindow does. Both
 // are kept as they are and must not be written again until the next show.
-void showEdgesInWindow(const std::string& title, const cv::Mat& picture, const cv::Mat& edges);
+void showEdgesInWindow(const std::string& title, const cv::Mat& picture, const cv::Mat& edges,
+                       ReasonsAt reasons);
