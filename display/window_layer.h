@@ -68,12 +68,16 @@ bool windowClosed(const std::string& title);
 // closed window.
 cv::Size windowImageSize(const std::string& title);
 
+// What a slider's level sets, in a few words: "low 30, high 90".
+using LevelMeaning = std::string (*)(int level);
+
 // Attaches a slider to the window with this title. The library keeps
 // `*level` equal to the slider's position; `onChange` is called once the
 // queued input has been handed over, after one or more moves, with the
-// last position.
-void attachLevelTrackbar(const std::string& label, const std::string& title,
-                         int* level, int maximum, cv::TrackbarCallback onChange);
+// last position. Where the window shows the slider's position, the
+// `meaning` of that level follows it.
+void attachLevelTrackbar(const std::string& label, const std::string& title, int* level,
+                         int maximum, LevelMeaning meaning, cv::TrackbarCallback onChange);
 
 // Calls `settle` each time the window library has handed over the input
 // that was queued, before the program waits for more: the slider moves and

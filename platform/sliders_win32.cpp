@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <map>
 #include <string>
@@ -48,7 +49,21 @@ HFONT labelFont(HWND window)
 struct WholeLabel {
     std::wstring name;
     int maximum;
+    LevelMeaning meaning;
 };
+
+// The widths of each label: what its widest text takes, and the library's
+// own, narrower.
+struct LabelWidths {
+    int widestText;
+    int library;
+};
+std::map<HWND, LabelWidths> labelWidths;
+
+// The least width that a slider keeps beside a wide label, and the gap
+// that the label leaves between its text and the slider, at 96 DPI.
+const int leastSliderWidthAt96Dpi = 100;
+const int labelGapAt96Dpi = 8;
 
 // The label's text for the library's "<name, cut short>: <position>".
 std::wstring wholeLabelText(const WholeLabel& label, const std::wstring& given)
@@ -61,7 +76,8 @@ std::wstring wholeLabelText(const WholeLabel& label, const std::wstring& given)
     std::wstring shown = std::to_wstring(position);
     if (shown.size() < maximum.size())
         shown.insert(0, maximum.size() - shown.size(), L'0');
-    return label.name + L" (" + shown + L"/" + maximum + L")";
+    return label.name + L" (" + shown + L"/" + maximum + L")  " +
+           toUtf16(label.meaning(static_cast<int>(position)));
 }
 
 // Gives a slider label's new text its whole form in UTF-16, from the
@@ -136,16 +152,36 @@ int dpiOf(HWND window)
     return dpi;
 }
 
-void keepWholeLabels(HWND window, const std::string& label, int maximum)
+void keepWholeLabels(HWND window, const std::string& label, int maximum, LevelMeaning meaning)
 {
     const UINT_PTR subclassId = 1;
     const HWND strip = FindWindowExA(window, nullptr, TOOLBARCLASSNAMEA, nullptr);
     for (const HWND child : strip ? childrenOfClass(strip, "Static") : std::vector<HWND>()) {
         // The label lives as long as the program, and so does its text; a
         // second subclassing with the same procedure and id replaces the first.
-        const auto* whole = new WholeLabel{toUtf16(label), maximum};
+        const auto* whole = new WholeLabel{toUtf16(label), maximum, meaning};
         SetWindowSubclass(child, keepWholeLabel, subclassId, reinterpret_cast<DWORD_PTR>(whole));
-        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont(child)), TRUE);
+        // From its left, as the Qt label reads, with the gap at its right.
+        SetWindowLongPtrW(child, GWL_STYLE,
+                          (GetWindowLongPtrW(child, GWL_STYLE) & ~SS_TYPEMASK) | SS_LEFT);
+        const HFONT font = labelFont(child);
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        const HDC context = GetDC(child);
+        const HGDIOBJ kept = SelectObject(context, font);
+        int widest = 0;
+        for (int position = 0; position <= maximum; ++position) {
+            const std::wstring text = wholeLabelText(*whole, L": " + std::to_wstring(position));
+            SIZE extent{};
+            GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &extent);
+            widest = std::max(widest, static_cast<int>(extent.cx));
+        }
+        SelectObject(context, kept);
+        ReleaseDC(child, context);
+        RECT place{};
+        GetWindowRect(child, &place);
+        // Wine draws the Chinese glyphs from a fallback font, a little wider.
+        labelWidths[child] = {widest + widest / 8 + MulDiv(8, dpiOf(child), 96),
+                              static_cast<int>(place.right - place.left)};
         wchar_t shown[256] = {};
         GetWindowTextW(child, shown, 256);
         SendMessageW(child, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(shown));
@@ -161,7 +197,26 @@ void fitSliders(HWND window)
         GetClientRect(bar, &barArea);
         GetWindowRect(slider, &place);
         MapWindowPoints(HWND_DESKTOP, bar, reinterpret_cast<POINT*>(&place), 2);
-        MoveWindow(slider, place.left, place.top, barArea.right - place.left,
+        for (const HWND label : childrenOfClass(bar, "Static")) {
+            const auto width = labelWidths.find(label);
+            if (width == labelWidths.end())
+                continue;
+            RECT labelPlace{};
+            GetWindowRect(label, &labelPlace);
+            MapWindowPoints(HWND_DESKTOP, bar, reinterpret_cast<POINT*>(&labelPlace), 2);
+            // Its whole text where the slider keeps its least width beside
+            // it; otherwise cut at its end, at no less than the library's.
+            const int dpi = dpiOf(bar);
+            const int room = barArea.right - labelPlace.left -
+                             MulDiv(leastSliderWidthAt96Dpi + labelGapAt96Dpi, dpi, 96);
+            const int labelWidth =
+                std::max(width->second.library, std::min(width->second.widestText, room)) +
+                MulDiv(labelGapAt96Dpi, dpi, 96);
+            MoveWindow(label, labelPlace.left, labelPlace.top, labelWidth,
+                       labelPlace.bottom - labelPlace.top, TRUE);
+            place.left = labelPlace.left + labelWidth;
+        }
+        MoveWindow(slider, place.left, place.top, std::max(0L, barArea.right - place.left),
                    place.bottom - place.top, TRUE);
     }
 }

@@ -6,6 +6,8 @@
 // move it gives the keyboard to the picture, so no key moves a slider.
 #pragma once
 
+#include "display/window_layer.h"
+
 #include <windows.h>
 
 #include <string>
@@ -16,11 +18,13 @@ int dpiOf(HWND window);
 // Gives each slider label of the window its whole text whenever the
 // library sets it: `label`, then the position and the slider's `maximum`
 // as the Qt windows show them, "参数值： (001/120)", the position with as
-// many digits as the maximum. In a font of the GB2312 character set, which
-// Windows resolves to one that has the label's Chinese glyphs on any locale.
-void keepWholeLabels(HWND window, const std::string& label, int maximum);
+// many digits as the maximum, then two spaces and the level's `meaning`.
+// In a font of the GB2312 character set, which Windows resolves to one
+// that has the label's Chinese glyphs on any locale.
+void keepWholeLabels(HWND window, const std::string& label, int maximum, LevelMeaning meaning);
 
-// Fits the sliders of the window to its width, right of their labels.
+// Fits the sliders of the window to its width, right of their labels, each
+// label as wide as its widest text.
 void fitSliders(HWND window);
 
 // Lets each slider of the window keep the keyboard once a click has given

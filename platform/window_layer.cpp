@@ -166,14 +166,14 @@ void tileWindows(const std::array<std::string, 4>& titles)
     } while (awaitWindowSystem() && std::chrono::steady_clock::now() < deadline);
 }
 
-void attachLevelTrackbar(const std::string& label, const std::string& title,
-                         int* level, int maximum, cv::TrackbarCallback onChange)
+void attachLevelTrackbar(const std::string& label, const std::string& title, int* level,
+                         int maximum, LevelMeaning meaning, cv::TrackbarCallback onChange)
 {
     openWindow(title);
     if (windowClosed(title))
         return;
     DeferredSlider& slider = sliders.emplace_back(DeferredSlider{onChange, level, false});
-    createSlider(label, title, level, maximum, onSliderMoved, &slider);
+    createSlider(label, title, level, maximum, meaning, onSliderMoved, &slider);
 }
 
 void whenInputSettles(void (*settle)())

@@ -9,6 +9,8 @@
 // it; it hands images of 8-bit BGR alone to the surface hooks.
 #pragma once
 
+#include "display/window_layer.h"
+
 #include <opencv2/highgui.hpp>
 
 #include <optional>
@@ -79,10 +81,12 @@ void setCaption(const std::string& title, const std::string& caption);
 void setReadoutLine(const std::string& title, const std::string& readout);
 
 // Puts a slider labelled `label` from 0 to `maximum` on the window, at
-// `*level`. On each move it sets `*level` to the new position, then calls
-// `onMove(position, userData)`.
-void createSlider(const std::string& label, const std::string& title, int* level,
-                  int maximum, cv::TrackbarCallback onMove, void* userData);
+// `*level`, its position shown as the Qt windows show it, "参数值：
+// (030/120)", then two spaces and the `meaning` of that level. On each move
+// it sets `*level` to the new position, then calls `onMove(position,
+// userData)`.
+void createSlider(const std::string& label, const std::string& title, int* level, int maximum,
+                  LevelMeaning meaning, cv::TrackbarCallback onMove, void* userData);
 
 // Where tileWindows puts the frames, in the window system's own pixels: the
 // work area's top left; the window's outer frame as the user sees it, once

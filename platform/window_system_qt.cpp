@@ -59,6 +59,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QSlider>
 #include <QString>
 #include <QWheelEvent>
 #include <QWidget>
@@ -494,21 +495,42 @@ void setReadoutLine(const std::string& title, const std::string& readout)
         line->second->setText(QString::fromStdString(readout));
 }
 
-void createSlider(const std::string& label, const std::string& title, int* level,
-                  int maximum, cv::TrackbarCallback onMove, void* userData)
+void createSlider(const std::string& label, const std::string& title, int* level, int maximum,
+                  LevelMeaning meaning, cv::TrackbarCallback onMove, void* userData)
 {
     // The library warns that a bound level cell is deprecated; the cell is
     // what the views read, so the warning is not for the user.
     withoutLibraryWarnings([&] {
         cv::createTrackbar(label, windowHandle(title), level, maximum, onMove, userData);
     });
+    QWidget* window = windowWithTitle(title);
+    auto* slider = window ? window->findChild<QSlider*>() : nullptr;
+    auto* labelButton = window ? window->findChild<QAbstractButton*>() : nullptr;
+    if (!slider || !labelButton)
+        return;
     // Qt shows a slider's label whole; the label, a flat button, opens a
     // dialog when pressed, so it gets neither clicks nor the keyboard.
-    if (QWidget* window = windowWithTitle(title))
-        for (QAbstractButton* labelButton : window->findChildren<QAbstractButton*>()) {
-            QObject::disconnect(labelButton, &QAbstractButton::clicked, nullptr, nullptr);
-            labelButton->setFocusPolicy(Qt::NoFocus);
-        }
+    QObject::disconnect(labelButton, &QAbstractButton::clicked, nullptr, nullptr);
+    labelButton->setFocusPolicy(Qt::NoFocus);
+    // The library sets the label's text on each move, before the slots
+    // connected after its own: the level's meaning goes after that text.
+    // The label is as wide as its widest text, so that the slider keeps
+    // its place.
+    const auto withMeaning = [labelButton, meaning, maximum](int position) {
+        QString text = labelButton->text();
+        text.truncate(text.lastIndexOf(')') + 1);
+        labelButton->setText(text + "  " + QString::fromStdString(meaning(position)));
+    };
+    const QString shown = labelButton->text();
+    int widest = 0;
+    for (int position = 0; position <= maximum; ++position) {
+        labelButton->setText(shown + "  " + QString::fromStdString(meaning(position)));
+        widest = std::max(widest, labelButton->sizeHint().width());
+    }
+    labelButton->setText(shown);
+    labelButton->setMinimumWidth(widest);
+    withMeaning(slider->value());
+    QObject::connect(slider, &QSlider::valueChanged, labelButton, withMeaning);
 }
 
 void attachMouse(const std::string& title, cv::MouseCallback onMouse, void (*onLeave)(),

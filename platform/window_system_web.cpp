@@ -34,8 +34,10 @@ EM_JS(void, pageShowImage, (int window, const unsigned char* rgba, int width, in
 EM_JS(void, pageSetCaption, (int window, const char* caption), {
     Module.page.setCaption(window, UTF8ToString(caption));
 });
-EM_JS(void, pageCreateSlider, (int window, const char* label, int maximum, int level), {
-    Module.page.createSlider(window, UTF8ToString(label), maximum, level);
+EM_JS(void, pageCreateSlider, (int window, const char* label, int maximum, int level,
+                               const char* meanings), {
+    Module.page.createSlider(window, UTF8ToString(label), maximum, level,
+                             UTF8ToString(meanings).split('\n'));
 });
 EM_JS(void, pageAttachMouse, (int window), { Module.page.attachMouse(window); });
 EM_JS(int, pageRoomWidth, (), { return Module.page.windowRoom()[0]; });
@@ -245,12 +247,16 @@ void setReadoutLine(const std::string&, const std::string&)
     // the title.
 }
 
-void createSlider(const std::string& label, const std::string& title, int* level,
-                  int maximum, cv::TrackbarCallback onMove, void* userData)
+void createSlider(const std::string& label, const std::string& title, int* level, int maximum,
+                  LevelMeaning meaning, cv::TrackbarCallback onMove, void* userData)
 {
     PageWindow& window = *windowWithTitle(title);
     window.slider = {level, onMove, userData};
-    pageCreateSlider(window.index, label.c_str(), maximum, *level);
+    // The page shows each level's meaning beside the slider as it moves.
+    std::string meanings;
+    for (int position = 0; position <= maximum; ++position)
+        meanings += (position ? "\n" : "") + meaning(position);
+    pageCreateSlider(window.index, label.c_str(), maximum, *level, meanings.c_str());
 }
 
 void attachMouse(const std::string& title, cv::MouseCallback onMouse, void (*onLeave)(),

@@ -533,8 +533,8 @@ void setReadoutLine(const std::string& title, const std::string& readout)
         SetWindowTextW(line, toUtf16(readout).c_str());
 }
 
-void createSlider(const std::string& label, const std::string& title, int* level,
-                  int maximum, cv::TrackbarCallback onMove, void* userData)
+void createSlider(const std::string& label, const std::string& title, int* level, int maximum,
+                  LevelMeaning meaning, cv::TrackbarCallback onMove, void* userData)
 {
     // The library warns that a bound level cell is deprecated; the cell is
     // what the views read, so the warning is not for the user.
@@ -543,7 +543,7 @@ void createSlider(const std::string& label, const std::string& title, int* level
                            onMove, userData);
     });
     if (const HWND window = openedWindow(title)) {
-        keepWholeLabels(window, label, maximum);
+        keepWholeLabels(window, label, maximum, meaning);
         moveSlidersByKeyboard(window);
     }
 }

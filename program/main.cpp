@@ -65,10 +65,10 @@ int main()
     for (const std::string& title :
          {sourceWindowTitle, cannyWindowTitle, sobelWindowTitle, scharrWindowTitle})
         openWindow(title);
-    attachLevelTrackbar(levelTrackbarLabel, cannyWindowTitle, &cannyLevel,
-                        cannyLevelMaximum, showCannyView);
-    attachLevelTrackbar(levelTrackbarLabel, sobelWindowTitle, &sobelLevel,
-                        sobelLevelMaximum, showSobelView);
+    attachLevelTrackbar(levelTrackbarLabel, cannyWindowTitle, &cannyLevel, cannyLevelMaximum,
+                        cannyLevelMeaning, showCannyView);
+    attachLevelTrackbar(levelTrackbarLabel, sobelWindowTitle, &sobelLevel, sobelLevelMaximum,
+                        sobelLevelMeaning, showSobelView);
     planDisplay(srcImage.size(), planWindows(srcImage.size()));
 
     showInWindow(sourceWindowTitle, srcImage);

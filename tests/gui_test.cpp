@@ -44,7 +44,9 @@ TEST(LevelTrackbar, StartsAtTheCellAndRendersTheLastMoveOnceSettled)
 {
     const std::string title = "【效果图】滑块";
     openWindow(title);
-    attachLevelTrackbar("参数值：", title, &levelCell, 120, recordCall);
+    attachLevelTrackbar(
+        "参数值：", title, &levelCell, 120,
+        [](int level) { return "level " + std::to_string(level); }, recordCall);
     settleInput();
     EXPECT_TRUE(calls.empty()) << "attaching the slider ran its callback";
     EXPECT_EQ(cv::getTrackbarPos("参数值：", windowHandle(title)), 1);

@@ -1,6 +1,7 @@
 """Running edgescope as a process: its texts, a private X server and its windows."""
 
 import atexit
+import itertools
 import math
 import os
 import pty
@@ -546,11 +547,13 @@ def shown_picture_sizes(window, picture):
 
 def read_text(image, alphabet):
     """The readings of the line of text in `image`, dark on light, by
-    tesseract, without their whitespace, which it reads unreliably. Its
-    words are set apart first (in a small font it reads a letter right
-    before a digit, "B 7", as one more digit), and the line is read at
-    three enlargements, each of which misreads some other character now
-    and then: a line whose text is not there gives none of them. Only the
+    tesseract, without their whitespace, which it reads unreliably. The
+    line is read with its words set apart (in a small font it reads a
+    letter right before a digit, "B 7", as one more digit) and as it is (a
+    narrow digit alone, such as a last "1", it may read as "/" once set
+    apart), each at three enlargements, each of which misreads some other
+    character now and then: a line whose text is not there gives none of
+    them. Only the
     characters that `alphabet` holds are read. Plain rows above and below
     the text, such as a frame's border, are left out."""
     gray = cv2.cvtColor(image, cv2.COLOR_BGR2GRAY)
@@ -569,9 +572,10 @@ def read_text(image, alphabet):
     spaced = np.hstack([space] + [part for start, end in words
                                   for part in (gray[:, start:end], space)])
     spaced = cv2.copyMakeBorder(spaced, 6, 6, 0, 0, cv2.BORDER_CONSTANT, value=background)
+    as_it_is = cv2.copyMakeBorder(gray, 6, 6, 8, 8, cv2.BORDER_CONSTANT, value=background)
     readings = set()
-    for scale in (3, 4, 5):
-        enlarged = cv2.resize(spaced, None, fx=scale, fy=scale, interpolation=cv2.INTER_CUBIC)
+    for line, scale in itertools.product((spaced, as_it_is), (3, 4, 5)):
+        enlarged = cv2.resize(line, None, fx=scale, fy=scale, interpolation=cv2.INTER_CUBIC)
         read = subprocess.run(["tesseract", "stdin", "stdout", "--psm", "7", "-c",
                                "tessedit_char_whitelist=" + alphabet],
                               input=cv2.imencode(".png", enlarged)[1].tobytes(),

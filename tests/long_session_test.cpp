@@ -45,8 +45,10 @@ TEST(LongSession, MemoryStaysFlatAndViewsRepeatThemselves)
     loadPicture(photoLikePicture({24, 16}));
     openWindow(cannyWindowTitle);
     openWindow(sobelWindowTitle);
-    attachLevelTrackbar(label, cannyWindowTitle, &cannyLevel, 120, showCannyView);
-    attachLevelTrackbar(label, sobelWindowTitle, &sobelLevel, 3, showSobelView);
+    attachLevelTrackbar(label, cannyWindowTitle, &cannyLevel, 120, cannyLevelMeaning,
+                        showCannyView);
+    attachLevelTrackbar(label, sobelWindowTitle, &sobelLevel, 3, sobelLevelMeaning,
+                        showSobelView);
     showCannyView(0, nullptr);
     showSobelView(0, nullptr);
     showScharrView();

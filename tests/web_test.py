@@ -86,6 +86,11 @@ class OnThePage:
         slider.click()
         slider.send_keys(Keys.END if key == "End" else Keys.HOME)
 
+    def set_level(self, title, level):
+        slider = self.x.slider(self.windows[title])
+        slider.click()
+        slider.send_keys(Keys.HOME + Keys.ARROW_RIGHT * level)
+
     def keys_handled(self, *keys):
         """Types `keys` and waits until the program has taken them and waits again."""
         self.x.keys(*keys)
@@ -122,9 +127,10 @@ class ZoomOnThePage(OnThePage):
 
 
 
-def both_builds(desktop_class, picture=None):
+def both_builds(desktop_class, picture=None, page_class=None):
     """The desktop's test class in the single-threaded and the threaded build,
-    as two classes of this module, on `picture` if given."""
+    as two classes of this module, on `picture` if given; on the page as
+    `page_class` has it, by default with the zoom tests' page forms."""
     made = {}
     for isolated, name in ((False, "Single"), (True, "Threads")):
         attributes = {"isolated": isolated, "__doc__": desktop_class.__doc__}
@@ -132,7 +138,8 @@ def both_builds(desktop_class, picture=None):
             attributes["picture_folder"] = staticmethod(picture)
         made[name] = unittest.skipUnless(have("chromium", "chromedriver"),
                                          "needs chromium and chromium-driver")(
-            type(f"{desktop_class.__name__}{name}", (ZoomOnThePage, desktop_class), attributes))
+            type(f"{desktop_class.__name__}{name}", (page_class or ZoomOnThePage, desktop_class),
+                 attributes))
     return made["Single"], made["Threads"]
 
 
@@ -151,6 +158,7 @@ def in_both_builds(page_class):
 # in the threaded one at start-up, where the views differ if they do.
 BundledPictureSingle, BundledPictureThreads = both_builds(zoom_test.BundledPicture)
 ZoomSingle = both_builds(zoom_test.Zoom)[0]
+ReasonsSingle, ReasonsThreads = both_builds(zoom_test.Reasons, page_class=OnThePage)
 
 
 @unittest.skipUnless(have("chromium", "chromedriver"), "needs chromium and chromium-driver")
@@ -323,6 +331,12 @@ class PageOwn(OnTheBundledPicture):
                     sobel_view(self.source, level)
                 self.views = dict(self.views, **{title: view})
                 self.expect_windows(self.start)
+                # The level, then what it sets, where the slider shows it.
+                said = f"{level}  low {level}, high {3 * level}" if title == CANNY_TITLE else \
+                    f"{level}  aperture {2 * level + 1}"
+                value = slider.find_element(By.XPATH, "preceding-sibling::output")
+                self.assertEqual((value.text.replace("\n", " "), slider.get_attribute(
+                    "aria-valuetext")), (" ".join(said.split()), said))
 
 
 PageOwnSingle, PageOwnThreads = in_both_builds(PageOwn)
@@ -588,31 +602,47 @@ class Languages(unittest.TestCase):
 
     chinese = {"lang": "zh-CN", "help": "帮助", "choose": "选择图片", "hint": "或把图片拖到页面上",
                "quit": "结束 (q)", "running": "运行中：按 q 结束。",
+               "sliders": ["1  低阈值 1，高阈值 3", "1  孔径 3"],
                "ended": "已结束（退出状态 0）。", "again": "重新开始"}
     english = {"lang": "en", "help": "Help", "choose": "Choose a picture", "hint": "or drop one on the page",
                "quit": "Quit (q)", "running": "Running: q ends it.",
+               "sliders": ["1  low 1, high 3", "1  aperture 3"],
                "ended": "Ended (exit status 0).", "again": "Start again"}
     READ = """return {lang: document.documentElement.lang,
                      help: document.getElementById('help-title').textContent,
                      choose: document.getElementById('choose').textContent,
                      hint: document.getElementById('hint').textContent,
                      quit: document.getElementById('quit').textContent,
-                     status: document.getElementById('status').textContent}"""
+                     status: document.getElementById('status').textContent,
+                     sliders: [...document.querySelectorAll('.slider output')]
+                       .map((value) => value.textContent)}"""
 
     # The readout's words below 1:1, on a screen where the bundled picture
     # starts smaller, then at 1:1, four wheel steps in.
-    COLOUR = r"B \d+ G \d+ R \d+"
+    COLOUR = r"B -?\d+ G -?\d+ R -?\d+"
     READOUTS = {
         "zh-CN": ((SOURCE_TITLE, rf"\d+ 个像素的均值 {COLOUR}  位于 \d+, \d+  1:[\d.]+"),
                   (CANNY_TITLE, rf"(\d+ 个像素中无边缘|\d+ 个像素中 \d+ 个边缘，均值 {COLOUR})"
                                 r"  位于 \d+, \d+  1:[\d.]+"),
                   (SOURCE_TITLE, rf"{COLOUR}  位于 \d+, \d+  1:1"),
-                  (CANNY_TITLE, rf"(边缘 {COLOUR}|无边缘)  位于 \d+, \d+  1:1")),
+                  (CANNY_TITLE, rf"(边缘 {COLOUR}|无边缘)；梯度 \d+，方向 (0|45|90|135)°；"
+                                r"低阈值 1，高阈值 3：(强边缘|弱边缘，连到强边缘|弱边缘，未连到强边缘|"
+                                r"被 \d+, \d+ 处的 \d+ 抑制|低于低阈值)  位于 \d+, \d+  1:1"),
+                  (SOBEL_TITLE, rf"{COLOUR}；dx {COLOUR}，dy {COLOUR}；Sobel 孔径 3，增量 1"
+                                r"  位于 \d+, \d+  1:1"),
+                  (SCHARR_TITLE, rf"{COLOUR}；dx {COLOUR}，dy {COLOUR}；Scharr 3×3"
+                                 r"  位于 \d+, \d+  1:1")),
         "en": ((SOURCE_TITLE, rf"mean of \d+: {COLOUR}  at \d+, \d+  1:[\d.]+"),
                (CANNY_TITLE, rf"(no edge in \d+|\d+ edges? of \d+, mean {COLOUR})"
                              r"  at \d+, \d+  1:[\d.]+"),
                (SOURCE_TITLE, rf"{COLOUR}  at \d+, \d+  1:1"),
-               (CANNY_TITLE, rf"(edge {COLOUR}|no edge)  at \d+, \d+  1:1"))}
+               (CANNY_TITLE, rf"(edge {COLOUR}|no edge); gradient \d+, (0|45|90|135)°; "
+                             r"low 1, high 3: (strong|weak, joins a strong edge|weak, joins none|"
+                             r"suppressed by \d+ at \d+, \d+|below low)  at \d+, \d+  1:1"),
+               (SOBEL_TITLE, rf"{COLOUR}; dx {COLOUR}, dy {COLOUR}; Sobel aperture 3, delta 1"
+                             r"  at \d+, \d+  1:1"),
+               (SCHARR_TITLE, rf"{COLOUR}; dx {COLOUR}, dy {COLOUR}; Scharr 3×3"
+                              r"  at \d+, \d+  1:1"))}
 
     def expect_readout_words(self, page, windows, expected):
         at = (100, 80)
@@ -635,7 +665,8 @@ class Languages(unittest.TestCase):
                     page.open()
                     shown = page.driver.execute_script(self.READ)
                     self.assertEqual(shown, dict(
-                        {key: expected[key] for key in ("lang", "help", "choose", "hint", "quit")},
+                        {key: expected[key] for key in ("lang", "help", "choose", "hint", "quit",
+                                                        "sliders")},
                         status=expected["running"]))
                     self.assertEqual(page.console_text(), BANNER)
                     windows = page.windows()

@@ -12,8 +12,8 @@ import numpy as np
 
 from harness import (BANNER, CANNY_TITLE, COLOUR_OFF, COLOUR_ON, ICONS, PROGRAM, SCHARR_TITLE,
                      SOBEL_TITLE, SOURCE_TITLE, TITLES, TerminalRun, UnderX, WindowManager, XServer,
-                     canny_view, have, photo_like_picture, picture_folder, scharr_view,
-                     shows_exactly, sobel_view, wait_until)
+                     canny_view, found_at, have, photo_like_picture, picture_folder,
+                     read_text, scharr_view, shows_exactly, sobel_view, wait_until)
 
 
 
@@ -78,6 +78,64 @@ class Windows(UnderX, unittest.TestCase):
                 self.move_slider(title, key)
                 shown[title] = picture
                 self.expect_pictures(shown)
+
+    def slider_texts(self, title, picture):
+        """What OCR reads, without whitespace, on each line of text of the
+        window beside its picture, which shows `picture`, up to a slider's
+        groove: the first mark on the line far wider than a word."""
+        capture = self.x.capture(self.windows[title])
+        at = found_at(capture, picture)
+        if at is None:
+            return set()
+        gray = cv2.cvtColor(capture, cv2.COLOR_BGR2GRAY).astype(int)
+        inked = gray.max(axis=1) - gray.min(axis=1) > 32
+        inked[at[1]:at[1] + picture.shape[0]] = False
+        bands, start = [], None
+        for row, ink in enumerate(list(inked) + [False]):
+            if ink and start is None:
+                start = row
+            elif not ink and start is not None:
+                if row - start >= 6:  # a line of text, not a border
+                    bands.append((start, row))
+                start = None
+        readings = set()
+        for top, bottom in bands:
+            line = capture[max(top - 2, 0):bottom + 2]
+            gray_line = cv2.cvtColor(capture[top:bottom], cv2.COLOR_BGR2GRAY).astype(int)
+            ink = np.abs(gray_line - int(np.median(gray_line))) > 32
+            ink = ink[ink.mean(axis=1) < 0.8]  # not a border across the line
+            inked_columns = ink.any(axis=0)
+            end, start = line.shape[1], None
+            for column, inked_column in enumerate(list(inked_columns) + [False]):
+                if inked_column and start is None:
+                    start = column
+                elif not inked_column and start is not None:
+                    if column - start > 60:  # no word of the label is that long
+                        end = start
+                        break
+                    start = None
+            if end > 10:  # not a groove alone
+                readings |= read_text(line[:, :end], "0123456789()/,lowhigapertu ")
+        return readings
+
+    @unittest.skipUnless(have("tesseract"), "needs tesseract-ocr")
+    def test_each_slider_says_what_its_level_sets_at_both_ends(self):
+        self.start()
+        self.expect_pictures({CANNY_TITLE: canny_view(self.source, 1),
+                              SOBEL_TITLE: sobel_view(self.source, 1)})
+        for title, key, level, shown, said in (
+                (CANNY_TITLE, "End", 120, canny_view(self.source, 120), "(120/120)low120,high360"),
+                (CANNY_TITLE, "Home", 0, canny_view(self.source, 0), "(000/120)low0,high0"),
+                (SOBEL_TITLE, "End", 3, sobel_view(self.source, 3), "(3/3)aperture7"),
+                (SOBEL_TITLE, "Home", 0, sobel_view(self.source, 0), "(0/3)aperture1")):
+            with self.subTest(title=title, level=level):
+                self.move_slider(title, key)
+                self.expect_pictures({title: shown})
+                read = set()
+                self.assertTrue(wait_until(lambda: any(said[1:] in text for text in
+                                                       read.update(self.slider_texts(
+                                                           title, shown)) or read), 20),
+                                f"read {read}, not {said}")
 
     def test_a_slider_moves_by_its_keys_once_a_click_in_its_groove_gave_it_the_keyboard(self):
         """A click right of the handle is a page up; then each key moves it,

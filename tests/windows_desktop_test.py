@@ -194,7 +194,8 @@ class Desktop(unittest.TestCase):
         for locale, labels in self.labels.items():
             with self.subTest(locale):
                 self.assertEqual(sorted(text for text, _ in labels),
-                                 [LABEL + " (001/120)", LABEL + " (1/3)"])
+                                 [LABEL + " (001/120)  low 1, high 3",
+                                  LABEL + " (1/3)  aperture 3"])
 
     def test_the_labels_are_drawn_alike_on_every_locale_with_their_glyphs(self):
         """A font without the glyphs draws boxes under en_US only, so the two

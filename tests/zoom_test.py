@@ -514,13 +514,17 @@ class Reasons(FourWindows, unittest.TestCase):
     as the test's own steps of the operators give them."""
 
     CANNY_LEVELS = (0, 20, 120)
-    # Points on and next to the fixture's border, and one inside.
-    BORDER = ((0, 0), (159, 0), (0, 119), (159, 119), (1, 1), (158, 2), (2, 117), (80, 0),
-              (0, 60), (3, 3), (80, 60))
 
     @staticmethod
     def picture_folder():
-        return picture_folder(photo_like_picture(160, 120))
+        # Shown 1:1 in the page too, whose least canvas is 160 pixels a side.
+        return picture_folder(photo_like_picture(200, 160))
+
+    def border(self):
+        """Points on and next to the picture's border, and one inside."""
+        w, h = self.picture
+        return ((0, 0), (w - 1, 0), (0, h - 1), (w - 1, h - 1), (1, 1), (w - 2, 2), (2, h - 3),
+                (w // 2, 0), (0, h // 2), (3, 3), (w // 2, h // 2))
 
     def set_level(self, title, level):
         """Moves the window's slider to `level`: Home, then Right keys."""
@@ -569,12 +573,12 @@ class Reasons(FourWindows, unittest.TestCase):
         self.x.pointer_away()
 
     def test_the_gradient_readouts_give_the_signed_derivatives_at_the_border(self):
-        for pixel in self.BORDER:
+        for pixel in self.border():
             with self.subTest("Scharr", pixel=pixel):
                 self.expect_readout(SCHARR_TITLE, pixel)
         for level in range(4):
             self.use_level(SOBEL_TITLE, level)
-            for pixel in self.BORDER:
+            for pixel in self.border():
                 with self.subTest(aperture=2 * level + 1, pixel=pixel):
                     self.expect_readout(SOBEL_TITLE, pixel)
         self.x.pointer_away()

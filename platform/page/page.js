@@ -26,6 +26,7 @@
       quit: 'Quit (q)',
       again: 'Start again',
       readout: (readout) => readout,
+      meaning: (meaning) => meaning,
       help: 'Help',
       helpLabel: 'Help: what the windows show',
       close: 'Close',
@@ -69,7 +70,20 @@
         .replace(/^mean of (\d+): /, '$1 个像素的均值 ')
         .replace(/^no edge/, '无边缘')
         .replace(/^edge /, '边缘 ')
+        .replace(/; gradient (\d+), (\d+)°; low (\d+), high (\d+): /,
+                 '；梯度 $1，方向 $2°；低阈值 $3，高阈值 $4：')
+        .replace(/：below low/, '：低于低阈值')
+        .replace(/：suppressed by (\d+) at (\d+, \d+)/, '：被 $2 处的 $1 抑制')
+        .replace(/：strong/, '：强边缘')
+        .replace(/：weak, joins a strong edge/, '：弱边缘，连到强边缘')
+        .replace(/：weak, joins none/, '：弱边缘，未连到强边缘')
+        .replace(/; (dx B -?\d+ G -?\d+ R -?\d+), (dy B -?\d+ G -?\d+ R -?\d+); /,
+                 '；$1，$2；')
+        .replace(/；Sobel aperture (\d+), delta (\d+)/, '；Sobel 孔径 $1，增量 $2')
         .replace(/  at (\d+, \d+)  /, '  位于 $1  '),
+      meaning: (meaning) => meaning
+        .replace(/^low (\d+), high (\d+)$/, '低阈值 $1，高阈值 $2')
+        .replace(/^aperture (\d+)$/, '孔径 $1'),
       help: '帮助',
       helpLabel: '帮助：各窗口显示什么',
       close: '关闭',
@@ -191,19 +205,29 @@
       else
         canvas.removeAttribute('aria-description');
     },
-    createSlider(index, label, maximum, level) {
+    createSlider(index, label, maximum, level, meanings) {
       const row = document.createElement('label');
       row.className = 'slider';
       const input = Object.assign(document.createElement('input'),
                                   {type: 'range', min: 0, max: maximum, step: 1, value: level});
       // Named for its window too: two sliders have the same label.
       input.setAttribute('aria-label', `${windows[index].cell.dataset.title} ${label}`);
+      // The level, then what it sets, as the desktop's label gives them.
       const value = document.createElement('output');
-      value.textContent = level;
+      const show = (at) => {
+        value.textContent = `${at}  ${text.meaning(meanings[at])}`;
+        input.setAttribute('aria-valuetext', value.textContent);
+      };
+      show(level);
+      // As wide as its widest text, so that the slider keeps its place; a
+      // Chinese character takes two digits' width.
+      const width = (shown) => [...shown].reduce((sum, c) => sum + (c > '\u2e80' ? 2 : 1), 0);
+      value.style.minWidth = `${Math.max(...meanings.map((meaning, at) =>
+        width(`${at}  ${text.meaning(meaning)}`)))}ch`;
       row.append(label, value, input);
       windows[index].cell.append(row);
       input.addEventListener('input', () => {
-        value.textContent = input.value;
+        show(input.value);
         queue(['slider', index, Number(input.value), 0, 0, 0]);
       });
     },
