@@ -250,6 +250,9 @@ const cv::Size usualFrameRoom(16, 48);
 // How long the window manager may take to frame the first window.
 const auto framingTimeout = std::chrono::seconds(2);
 
+// The least width that a slider keeps beside its label.
+const int leastSliderWidth = 100;
+
 // The readout line's text, as large as a title bar's, and its indent.
 const int readoutPixelSize = 11;
 const int readoutIndent = 4;
@@ -515,20 +518,29 @@ void createSlider(const std::string& label, const std::string& title, int* level
     // The library sets the label's text on each move, before the slots
     // connected after its own: the level's meaning goes after that text.
     // The label is as wide as its widest text, so that the slider keeps
-    // its place.
+    // its place, where a window of half the screen holds that and a
+    // slider; otherwise it may be cut, as narrow as the library's text
+    // alone, so that the meaning never widens the window.
     const auto withMeaning = [labelButton, meaning, maximum](int position) {
         QString text = labelButton->text();
         text.truncate(text.lastIndexOf(')') + 1);
         labelButton->setText(text + "  " + QString::fromStdString(meaning(position)));
     };
     const QString shown = labelButton->text();
+    const int libraryWidth = labelButton->sizeHint().width();
     int widest = 0;
     for (int position = 0; position <= maximum; ++position) {
         labelButton->setText(shown + "  " + QString::fromStdString(meaning(position)));
         widest = std::max(widest, labelButton->sizeHint().width());
     }
     labelButton->setText(shown);
-    labelButton->setMinimumWidth(widest);
+    const int room = QGuiApplication::primaryScreen()->availableGeometry().width() / 2 -
+                     leastSliderWidth;
+    labelButton->setMinimumWidth(room >= widest ? widest : libraryWidth);
+    labelButton->setSizePolicy(QSizePolicy::Ignored, labelButton->sizePolicy().verticalPolicy());
+    slider->setMinimumWidth(leastSliderWidth);
+    if (auto* row = qobject_cast<QBoxLayout*>(slider->parentWidget()->layout()))
+        row->setStretchFactor(slider, 1);  // the room beyond the label's is the slider's
     withMeaning(slider->value());
     QObject::connect(slider, &QSlider::valueChanged, labelButton, withMeaning);
 }

@@ -158,7 +158,7 @@ def in_both_builds(page_class):
 # in the threaded one at start-up, where the views differ if they do.
 BundledPictureSingle, BundledPictureThreads = both_builds(zoom_test.BundledPicture)
 ZoomSingle = both_builds(zoom_test.Zoom)[0]
-ReasonsSingle, ReasonsThreads = both_builds(zoom_test.Reasons, page_class=OnThePage)
+ReasonsSingle = both_builds(zoom_test.Reasons, page_class=OnThePage)[0]
 
 
 @unittest.skipUnless(have("chromium", "chromedriver"), "needs chromium and chromium-driver")

@@ -34,7 +34,8 @@
         ['【原始图】', 'The picture: the bundled 1.jpg, or the one you chose.'],
         ['【效果图】Canny边缘检测', 'Canny\'s edges, in the picture\'s colours, black elsewhere. ' +
          'The detector works on the picture made gray and blurred 3×3. The slider sets its ' +
-         'low threshold, 0 to 120; the high threshold is three times it.'],
+         'low threshold, 0 to 120; the high threshold is three times it, and both show beside ' +
+         'the slider.'],
         ['【效果图】Sobel边缘检测', 'Per colour channel, the mean of the absolute Sobel ' +
          'derivatives in x and in y. The slider sets the kernel\'s aperture: levels 0, 1, 2 ' +
          'and 3 are apertures 1, 3, 5 and 7.'],
@@ -48,6 +49,13 @@
          'edge. Below 1:1 a window pixel shows the mean of the picture pixels it covers: ' +
          '"mean of N", and in the Canny view how many of them are edges. Then the pixel\'s ' +
          'place, "at x, y", and the zoom.'],
+        ['Why this value', 'From 1:1 up each view says what makes its value. Canny: the ' +
+         'gradient |dx| + |dy| of the blurred gray picture, its direction (0°, 45°, 90° or ' +
+         '135° from x towards y, down), the thresholds, and the verdict: strong (above high, ' +
+         'an edge); weak (above low), kept if it joins a strong edge, dropped if it joins ' +
+         'none; suppressed by a larger neighbour along its direction; or below low. Sobel ' +
+         'and Scharr: the signed derivatives dx and dy per channel, whose absolute values ' +
+         '(at most 255 each) the value is the mean of, and the kernel.'],
         ['Keys', 'q, or the Quit button, ends the program, and Start again runs it again. A ' +
          'slider with the focus moves by the arrow keys, Page Up and Page Down, Home and End. ' +
          'No other key does anything.'],
@@ -90,7 +98,7 @@
       helpItems: [
         ['【原始图】', '原图：自带的 1.jpg，或你选择的图片。'],
         ['【效果图】Canny边缘检测', 'Canny 检测到的边缘，以原图的颜色显示，其余为黑色。检测器先把图片转为灰度并做 3×3 ' +
-         '均值模糊。滑动条设定低阈值（0 到 120），高阈值是它的三倍。'],
+         '均值模糊。滑动条设定低阈值（0 到 120），高阈值是它的三倍，两者都显示在滑动条旁。'],
         ['【效果图】Sobel边缘检测', '每个颜色通道上，x 与 y 方向 Sobel 导数绝对值的平均。滑动条设定核的孔径：' +
          '级别 0、1、2、3 对应孔径 1、3、5、7。'],
         ['【效果图】Scharr滤波器', '同上，用 Scharr 的 3×3 导数。'],
@@ -100,6 +108,11 @@
          'B、G、R 为蓝、绿、红通道；Canny 窗口显示“边缘”或“无边缘”。小于 1:1 时，一个窗口像素显示它所覆盖' +
          '的图像像素的均值（“N 个像素的均值”），Canny 窗口还显示其中有几个边缘。最后是像素的位置（“位于 x, y”）' +
          '和缩放比例。'],
+        ['为什么是这个值', '1:1 及以上时，各视图说明其值的由来。Canny：模糊后灰度图的梯度 |dx| + |dy|、' +
+         '其方向（自 x 轴向下方 y 轴的 0°、45°、90° 或 135°）、两个阈值和判定：强边缘（高于高阈值，' +
+         '是边缘）；弱边缘（高于低阈值），连到强边缘则保留，未连到则舍弃；被其方向上更大的邻点抑制；' +
+         '或低于低阈值。Sobel 和 Scharr：每个通道的带符号导数 dx 和 dy（值为其绝对值的均值，各自最多 ' +
+         '255），以及所用的核。'],
         ['按键', '按 q 或“结束”按钮结束程序，“重新开始”再次运行。获得焦点的滑动条可用方向键、Page Up、' +
          'Page Down、Home 和 End 移动。其他按键不起作用。'],
       ],
