@@ -36,9 +36,9 @@
 //   paints its picture from a bitmap of its own;
 // - Windows cuts a long caption at its end, where the pointer's value is,
 //   so each window gets a readout line below its picture;
-// - a caption set under wine costs more than a pointer's mark, so captions
-//   follow the pointer at most 25 times a second, each window's last one
-//   always set;
+// - a caption or readout line set under wine costs more than a pointer's
+//   mark, so both follow the pointer at most 25 times a second, each
+//   window's last one always set;
 // - it destroys its windows when the program exits, which can hang there
 //   (seen under wine), so at exit they are left to vanish with the process.
 #include "display/window_layer.h"
@@ -283,17 +283,18 @@ LRESULT CALLBACK fillWithPicture(HWND window, UINT message, WPARAM wParam, LPARA
     return result;
 }
 
-// Setting a caption costs the window system a round trip to its server, so
-// a window's caption is set at most this often; a newer one waits, and the
-// last is set when its time comes.
+// Setting a window's text costs the window system a round trip to its
+// server, so a caption or a readout line is set at most this often; a newer
+// text waits, and the last is set when its time comes.
 const DWORD captionIntervalMs = 40;
 
 struct Caption {
     std::wstring wanted;
     std::wstring shown;
     DWORD setAt = 0;  // GetTickCount() when last set
+    bool isReadoutLine = false;
 };
-std::map<HWND, Caption> captions;  // by the outer window
+std::map<HWND, Caption> captions;  // by the outer window, or the readout line
 UINT_PTR captionTimer = 0;
 
 void showCaption(HWND window, Caption& caption)
@@ -302,8 +303,13 @@ void showCaption(HWND window, Caption& caption)
     if (caption.shown == caption.wanted)
         return;
     caption.shown = caption.wanted;
-    // As the title: in UTF-16, past the library's ANSI procedure.
-    DefWindowProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(caption.shown.c_str()));
+    const auto text = reinterpret_cast<LPARAM>(caption.shown.c_str());
+    // A title in UTF-16 goes past the library's ANSI procedure; a readout
+    // line's own procedure sets its text and paints it.
+    if (caption.isReadoutLine)
+        SendMessageW(window, WM_SETTEXT, 0, text);
+    else
+        DefWindowProcW(window, WM_SETTEXT, 0, text);
 }
 
 void CALLBACK setDueCaptions(HWND, UINT, UINT_PTR timer, DWORD)
@@ -513,13 +519,12 @@ cv::Size pictureAreaSize(const std::string& title)
     return picture == pictures.end() ? cv::Size() : picture->second.clientSize;
 }
 
-void setCaption(const std::string& title, const std::string& caption)
+// Sets the window's text, or has it set once its interval has passed.
+void setText(HWND window, const std::string& text, bool isReadoutLine)
 {
-    const HWND window = openedWindow(title);
-    if (!window)
-        return;
     Caption& shown = captions[window];
-    shown.wanted = toUtf16(caption);
+    shown.wanted = toUtf16(text);
+    shown.isReadoutLine = isReadoutLine;
     if (GetTickCount() - shown.setAt >= captionIntervalMs) {
         showCaption(window, shown);
     } else if (!captionTimer) {
@@ -527,10 +532,16 @@ void setCaption(const std::string& title, const std::string& caption)
     }
 }
 
+void setCaption(const std::string& title, const std::string& caption)
+{
+    if (const HWND window = openedWindow(title))
+        setText(window, caption, false);
+}
+
 void setReadoutLine(const std::string& title, const std::string& readout)
 {
     if (const HWND line = pictures[title].readoutLine)
-        SetWindowTextW(line, toUtf16(readout).c_str());
+        setText(line, readout, true);
 }
 
 void createSlider(const std::string& label, const std::string& title, int* level, int maximum,
