@@ -94,6 +94,10 @@ struct Picture {
     cv::Mat pixels;  // the bitmap's own pixels: BGR rows, each a multiple of 4 bytes
     HWND readoutLine = nullptr;
     int readoutLineHeight = 0;
+    // What invalidate has had repainted since the window last painted: a
+    // part inside it is not invalidated again, as each call is a round trip
+    // to wine's server.
+    cv::Rect invalidated;
 };
 std::map<std::string, Picture> pictures;  // by title
 
@@ -247,14 +251,17 @@ LRESULT CALLBACK paintPicture(HWND window, UINT message, WPARAM wParam, LPARAM l
         picture.clientSize = {width, height};
         if (picture.readoutLine)
             MoveWindow(picture.readoutLine, 0, height, width, picture.readoutLineHeight, TRUE);
-    } else if (message == WM_PAINT && picture.dc) {
-        PAINTSTRUCT paint;
-        const HDC screen = BeginPaint(window, &paint);
-        const RECT& area = paint.rcPaint;
-        BitBlt(screen, area.left, area.top, area.right - area.left, area.bottom - area.top,
-               picture.dc, area.left, area.top, SRCCOPY);
-        EndPaint(window, &paint);
-        return 0;
+    } else if (message == WM_PAINT) {
+        picture.invalidated = cv::Rect();
+        if (picture.dc) {
+            PAINTSTRUCT paint;
+            const HDC screen = BeginPaint(window, &paint);
+            const RECT& area = paint.rcPaint;
+            BitBlt(screen, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                   picture.dc, area.left, area.top, SRCCOPY);
+            EndPaint(window, &paint);
+            return 0;
+        }
     }
     return DefSubclassProc(window, message, wParam, lParam);
 }
@@ -509,8 +516,15 @@ void copyToSurface(const std::string& title, const cv::Mat& image, cv::Rect part
 
 void invalidate(const std::string& title, cv::Rect part)
 {
-    const RECT area{part.x, part.y, part.x + part.width, part.y + part.height};
-    InvalidateRect(pictures[title].window, &area, FALSE);
+    // The parts of a stream of moves between two paints, as one rectangle
+    // that holds them all.
+    Picture& picture = pictures[title];
+    if ((picture.invalidated & part) == part)
+        return;
+    picture.invalidated = picture.invalidated.empty() ? part : (picture.invalidated | part);
+    const cv::Rect& whole = picture.invalidated;
+    const RECT area{whole.x, whole.y, whole.x + whole.width, whole.y + whole.height};
+    InvalidateRect(picture.window, &area, FALSE);
 }
 
 cv::Size pictureAreaSize(const std::string& title)
