@@ -521,7 +521,7 @@ void createSlider(const std::string& label, const std::string& title, int* level
     // its place, where a window of half the screen holds that and a
     // slider; otherwise it may be cut, as narrow as the library's text
     // alone, so that the meaning never widens the window.
-    const auto withMeaning = [labelButton, meaning, maximum](int position) {
+    const auto withMeaning = [labelButton, meaning](int position) {
         QString text = labelButton->text();
         text.truncate(text.lastIndexOf(')') + 1);
         labelButton->setText(text + "  " + QString::fromStdString(meaning(position)));
