@@ -321,7 +321,8 @@ class PageOwn(OnTheBundledPicture):
         sobel.send_keys(Keys.HOME)
         done = {CANNY_TITLE: 0, SOBEL_TITLE: 0}
         self.views = dict(self.views, **{SOBEL_TITLE: sobel_view(self.source, 0)})
-        for title, slider, level in ((CANNY_TITLE, canny, 0), (CANNY_TITLE, canny, 7), (CANNY_TITLE, canny, 60),
+        for title, slider, level in ((CANNY_TITLE, canny, 0), (SOBEL_TITLE, sobel, 0),
+                                     (CANNY_TITLE, canny, 7), (CANNY_TITLE, canny, 60),
                                      (SOBEL_TITLE, sobel, 2), (CANNY_TITLE, canny, 120),
                                      (SOBEL_TITLE, sobel, 3)):
             with self.subTest(title=title, level=level):
