@@ -319,24 +319,22 @@ CannyVerdict cannyVerdictAt(const cv::Mat& dx, const cv::Mat& dy, int lowThresho
     CannyVerdict verdict;
     verdict.magnitude = row.here[x];
     verdict.sector = sectorOf(gx[x], gy[x]);
+    const uchar mark = markOf(row, x, lowThreshold, highThreshold);
     if (verdict.magnitude <= lowThreshold) {
         verdict.kind = CannyVerdict::belowLow;
-        return verdict;
-    }
-    const Comparison comparison = comparisonIn(verdict.sector);
-    const int before = magnitudeAt(row, x, comparison.before);
-    const int after = magnitudeAt(row, x, comparison.after);
-    if (before >= verdict.magnitude ||
-        (comparison.afterMayEqual ? after > verdict.magnitude : after >= verdict.magnitude)) {
-        verdict.kind = CannyVerdict::suppressed;
+    } else if (mark == notEdge) {
+        // Not a maximum: the neighbour before suppresses it where it is at
+        // least as large, otherwise the one after does.
+        const Comparison comparison = comparisonIn(verdict.sector);
+        const int before = magnitudeAt(row, x, comparison.before);
         const bool byBefore = before >= verdict.magnitude;
+        verdict.kind = CannyVerdict::suppressed;
         verdict.suppressor = at + (byBefore ? comparison.before : comparison.after);
-        verdict.suppressorMagnitude = byBefore ? before : after;
-        return verdict;
-    }
-    if (markOf(row, x, lowThreshold, highThreshold) == strongEdge)
+        verdict.suppressorMagnitude = byBefore ? before : magnitudeAt(row, x, comparison.after);
+    } else if (mark == strongEdge) {
         verdict.kind = CannyVerdict::strong;
-    else
+    } else {
         verdict.kind = edges.at<uchar>(at) ? CannyVerdict::weakKept : CannyVerdict::weakDropped;
+    }
     return verdict;
 }
