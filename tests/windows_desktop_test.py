@@ -162,9 +162,12 @@ class Desktop(unittest.TestCase):
                            for i, a in enumerate(boxes) for b in boxes[i + 1:])
 
         def look():
+            # By their texts: the probe finds the windows in their stacking
+            # order, which differs from one start to the next.
             screen = cls.capture_screen()
-            return [(text, screen[top:bottom, left:right])
-                    for kind, text, (left, top, right, bottom) in probe(env) if kind == "label"]
+            return sorted(((text, screen[top:bottom, left:right])
+                           for kind, text, (left, top, right, bottom) in probe(env)
+                           if kind == "label"), key=lambda label: label[0])
 
         def same(one, other):
             return len(one) == len(other) and all(
@@ -202,8 +205,10 @@ class Desktop(unittest.TestCase):
         locales' labels would differ."""
         self.assertEqual([len(self.labels[locale]) for locale in ("zh_CN", "en_US")], [2, 2],
                          "two labels in each locale")
-        for (_, chinese), (_, western) in zip(self.labels["zh_CN"], self.labels["en_US"]):
-            self.assertEqual(chinese.shape, western.shape)
+        for (text, chinese), (western_text, western) in zip(self.labels["zh_CN"],
+                                                            self.labels["en_US"]):
+            self.assertEqual(text, western_text)
+            self.assertEqual(chinese.shape, western.shape, text)
             self.assertTrue(np.array_equal(chinese, western), "the en_US label differs")
             ink = cv2.cvtColor(western, cv2.COLOR_BGR2GRAY) < 128
             self.assertGreater(ink.sum(), 40, "no text drawn")
