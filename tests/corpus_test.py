@@ -100,7 +100,7 @@ class Corpus(UnderX, unittest.TestCase):
                 ended = os.wait4(process.pid, 0)
         _, status, usage = ended
         process.returncode = os.waitstatus_to_exitcode(status)
-        stdout, stderr = process.stdout.read(), self.programs_stderr(process.stderr.read())
+        stdout, stderr = process.stdout.read(), process.stderr.read()
         process.stdout.close()
         process.stderr.close()
 

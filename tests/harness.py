@@ -489,11 +489,6 @@ class UnderX:
         return self.x.env()
 
     @staticmethod
-    def programs_stderr(stderr):
-        """What of the program's standard error is the program's own."""
-        return stderr
-
-    @staticmethod
     def window_owner(process):
         """The process whose windows are the program's: the last program's
         may still be there as the next one starts."""

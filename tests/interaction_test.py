@@ -196,7 +196,7 @@ class LargePicture(QuitsCleanly, FourWindows, unittest.TestCase):
 class RepeatedStarts(UnderX, unittest.TestCase):
     """The program started again and again beside a busy core, as on a busy
     laptop: each time every window reaches its planned size with its view,
-    and q ends the program with status 0."""
+    and q ends the program with status 0 and nothing on its standard error."""
 
     starts = 20
 
@@ -246,7 +246,8 @@ class RepeatedStarts(UnderX, unittest.TestCase):
                                          for title, window in windows.items()}))
                     self.focus(windows[SOURCE_TITLE])
                     self.x.tool("xdotool", "key", "q")
-                    self.assertEqual(process.wait(60), 0, process.stderr.read().decode())
+                    status = process.wait(60)
+                    self.assertEqual((status, process.stderr.read().decode()), (0, ""))
                 finally:
                     stop(process)
                     process.communicate()

@@ -174,7 +174,7 @@ class Windows(UnderX, unittest.TestCase):
         self.assertEqual(self.process.wait(5), 0)
         stdout, stderr = self.process.communicate()
         self.assertEqual(stdout, self.expected_stdout)
-        self.assertEqual(self.programs_stderr(stderr), b"")
+        self.assertEqual(stderr, b"")
 
 
 def process_state(pid):

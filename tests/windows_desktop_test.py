@@ -118,9 +118,8 @@ def probe(env):
 
 def western_environment(x):
     """A user's environment on an English Windows: code page 1252 without the manifest."""
-    env = wine.environment(x)
-    env.update(LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8", LOCPATH=wine.locales("en_US"))
-    return env
+    return wine.environment(x, LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8",
+                            LOCPATH=wine.locales("en_US"))
 
 
 @unittest.skipUnless(have("Xvfb", "openbox", "xprop", "import"),
@@ -133,8 +132,9 @@ class Desktop(unittest.TestCase):
         cls.x = XServer(1920, 1080)
         cls.manager = WindowManager(cls.x)
         cls.labels = {}
-        for locale, env in (("zh_CN", wine.environment(cls.x)),
-                            ("en_US", western_environment(cls.x))):
+        for locale, environment in (("zh_CN", wine.environment),
+                                    ("en_US", western_environment)):
+            env = environment(cls.x)
             process = subprocess.Popen([wine.WINE, wine.PROGRAM], cwd=EXAMPLES, env=env,
                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
@@ -144,7 +144,7 @@ class Desktop(unittest.TestCase):
             finally:
                 process.kill()
                 process.wait()
-                wine.wait_for_wineserver(env)
+                wine.end_wineserver()
 
     @classmethod
     def settled_labels(cls, env, windows, timeout=60):
@@ -222,7 +222,7 @@ def set_registry(key, name, kind, value):
     else:
         command = [wine.WINE, "reg", "delete", key, "/v", name, "/f"]
     subprocess.run(command, env=env, capture_output=True, timeout=60)
-    wine.wait_for_wineserver(env)
+    wine.end_wineserver()
 
 
 class FramesWindowsDraws(windows_test.Layout):

@@ -22,7 +22,7 @@ class Texts(unittest.TestCase):
         directory = temporary_folder("edgescope-")
         os.mkdir(os.path.join(directory, "1.jpg"))
         env = wine.environment()
-        self.addCleanup(wine.wait_for_wineserver, env)
+        self.addCleanup(wine.end_wineserver)
         for name, folder in {"no file": picture_folder(), "a directory": directory,
                              "random bytes": picture_folder(raw=bytes(range(256)) * 7)}.items():
             with self.subTest(name):
@@ -68,7 +68,7 @@ SEQUENCE = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
 class Console(unittest.TestCase):
     def test_on_a_console_the_texts_are_bright_white_on_green_and_the_colours_come_back(self):
         env = wine.environment()
-        self.addCleanup(wine.wait_for_wineserver, env)
+        self.addCleanup(wine.end_wineserver)
         drawn, status = on_a_terminal(picture_folder(), env)
         self.assertEqual(status, 0)
         colours = [sequence for sequence in SEQUENCE.findall(drawn)
@@ -99,8 +99,6 @@ class UnderWine:
 
     def environment(self):
         return wine.environment(self.x)
-
-    programs_stderr = staticmethod(wine.programs_stderr)
 
     @staticmethod
     def window_owner(process):
@@ -145,7 +143,7 @@ class UnderWine:
 
     @classmethod
     def tearDownClass(cls):
-        wine.wait_for_wineserver(wine.environment(cls.x))
+        wine.end_wineserver()
         super().tearDownClass()
 
 
@@ -187,7 +185,7 @@ class StartUp(UnderWine, interaction_test.StartUp):
 
 
 class RepeatedStarts(UnderWine, interaction_test.RepeatedStarts):
-    starts = 10  # a start under wine takes several times a Linux one
+    pass
 
 
 if __name__ == "__main__":

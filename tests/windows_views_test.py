@@ -35,7 +35,7 @@ class SameViews(unittest.TestCase):
         x = XServer()
         self.addCleanup(x.close)
         env = wine.environment(x)
-        self.addCleanup(wine.wait_for_wineserver, env)
+        self.addCleanup(wine.end_wineserver)
         folder = temporary_folder("edgescope-views-")
         for name, path in pictures(folder).items():
             linux, windows = (os.path.join(folder, name + side) for side in (".linux", ".win"))

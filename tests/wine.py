@@ -10,8 +10,8 @@ it: tests that each have a prefix of their own, and so a wine server of
 their own, can run side by side.
 """
 
+import atexit
 import os
-import re
 import shutil
 import struct
 import subprocess
@@ -44,28 +44,6 @@ def pe_header(program=PROGRAM):
 
 X86_MACHINE = 0x14C
 
-# What wine prints when code of its own 64-bit half faults in a 32-bit
-# program's process: at an address above 4 GiB, where no 32-bit code runs,
-# and out of reach of the program's crash handler, which would name the
-# exception and end with status 1. Seen, rarely, as a program ends.
-WOW64_FAULT = re.compile(rb"wine: Unhandled page fault on \w+ access to [0-9A-F]+ at address "
-                         rb"0*[1-9A-F][0-9A-F]{8} \(thread [0-9a-f]+\), starting debugger\.\.\.")
-
-
-def programs_stderr(stderr, program=PROGRAM):
-    """The program's standard error: without the lines of wine's own faults
-    under a 32-bit program, each told on the test's own standard error."""
-    if pe_header(program)[0] != X86_MACHINE:
-        return stderr
-    kept = []
-    for line in stderr.splitlines(keepends=True):
-        if WOW64_FAULT.fullmatch(line.rstrip(b"\r\n")):
-            sys.stderr.write(f"(wine's own fault, not the program's: {line.decode().strip()})\n")
-        else:
-            kept.append(line)
-    return b"".join(kept)
-
-
 BANNER_BYTES = windows_text(BANNER)
 LOAD_FAILURE_BYTES = windows_text(LOAD_FAILURE)
 
@@ -81,10 +59,8 @@ def locales(name):
     return folder
 
 
-def environment(x=None):
+def user_environment(x=None):
     """A Chinese Windows user's environment, on the X server `x` if given."""
-    if MODEL:
-        copy_model()
     env = x.env() if x else {key: value for key, value in os.environ.items()
                              if key != "DISPLAY"}
     env.update(WINEPREFIX=PREFIX, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
@@ -92,9 +68,55 @@ def environment(x=None):
     return env
 
 
-def wait_for_wineserver(env):
-    """Lets the prefix's wine server end before its X server does."""
+def environment(x=None, **changes):
+    """A Chinese Windows user's environment, on the X server `x` if given,
+    with `changes`; with the prefix made and booted for it."""
+    make_prefix()
+    env = dict(user_environment(x), **changes)
+    boot(env)
+    return env
+
+
+# The display and language that the running wine server was booted for.
+booted_for = None
+
+
+def boot(env):
+    """Boots the prefix before a program starts in it, as Windows is booted
+    before a user starts one: a wine server that stays until
+    end_wineserver(), and wine's services, their output in a log beside the
+    prefix. Were it booted by the program's own start instead, wine's driver
+    host would now and then fault as it loads the USB driver (in
+    IoCreateDevice, before its PnP manager exists) while the program starts,
+    on the program's standard error."""
+    global booted_for
+    wanted = (env.get("DISPLAY"), env["LANG"])
+    if booted_for != wanted:
+        end_wineserver()
+    started = subprocess.run([WINESERVER, "-p"], env=env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, timeout=60).returncode == 0
+    if started:
+        with open(os.path.join(os.path.dirname(PREFIX), "wine-boot.log"), "ab") as log:
+            subprocess.run([WINE, "wineboot"], env=env, stdin=subprocess.DEVNULL, stdout=log,
+                           stderr=log, check=True, timeout=300)
+    booted_for = wanted
+
+
+@atexit.register
+def end_booted_wineserver():
+    """A test's wine server ends with the test."""
+    if booted_for is not None:
+        end_wineserver()
+
+
+def end_wineserver():
+    """Ends the prefix's wine server and every process in it; before the X
+    server that it was booted for ends."""
+    global booted_for
+    env = dict(os.environ, WINEPREFIX=PREFIX)
+    subprocess.run([WINESERVER, "-k"], env=env, capture_output=True, timeout=60)
     subprocess.run([WINESERVER, "-w"], env=env, timeout=60)
+    booted_for = None
 
 
 def link_or_copy(source, destination):
@@ -123,20 +145,20 @@ def make_prefix():
         copy_model()
     if os.path.isfile(os.path.join(PREFIX, "system.reg")):
         return
-    env = environment()
+    env = user_environment()
     subprocess.run([WINE, "wineboot", "-i"], env=env, check=True, capture_output=True,
                    timeout=300)
-    wait_for_wineserver(env)
+    subprocess.run([WINESERVER, "-w"], env=env, timeout=60)
 
 
 def run_program(command, x=None):
-    """Runs a Windows program in the prefix, on the X server `x` if given,
-    until it and the prefix's wine server end; gives its exit status."""
-    make_prefix()
+    """Runs a Windows program in the booted prefix, on the X server `x` if
+    given, until it ends; gives its exit status."""
     env = environment(x)
-    status = subprocess.run([WINE, *command], env=env, stdin=subprocess.DEVNULL).returncode
-    wait_for_wineserver(env)
-    return status
+    try:
+        return subprocess.run([WINE, *command], env=env, stdin=subprocess.DEVNULL).returncode
+    finally:
+        end_wineserver()
 
 
 if __name__ == "__main__":
