@@ -83,17 +83,18 @@ booted_for = None
 
 def boot(env):
     """Boots the prefix before a program starts in it, as Windows is booted
-    before a user starts one: a wine server that stays until
-    end_wineserver(), and wine's services, their output in a log beside the
-    prefix. Were it booted by the program's own start instead, wine's driver
-    host would now and then fault as it loads the USB driver (in
-    IoCreateDevice, before its PnP manager exists) while the program starts,
-    on the program's standard error."""
+    before a user starts one: a wine server that stays while programs come
+    and go, until end_wineserver(), and wine's services, their output in a
+    log beside the prefix. Were it booted by the program's own start
+    instead, wine's driver host would now and then fault as it loads the USB
+    driver (in IoCreateDevice, before its PnP manager exists) while the
+    program starts, on the program's standard error. A server left by a
+    test that was killed ends itself a minute after its last program."""
     global booted_for
     wanted = (env.get("DISPLAY"), env["LANG"])
     if booted_for != wanted:
         end_wineserver()
-    started = subprocess.run([WINESERVER, "-p"], env=env, stdout=subprocess.DEVNULL,
+    started = subprocess.run([WINESERVER, "-p60"], env=env, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL, timeout=60).returncode == 0
     if started:
         with open(os.path.join(os.path.dirname(PREFIX), "wine-boot.log"), "ab") as log:
