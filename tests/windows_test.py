@@ -185,7 +185,7 @@ class StartUp(UnderWine, interaction_test.StartUp):
 
 
 class RepeatedStarts(UnderWine, interaction_test.RepeatedStarts):
-    pass
+    starts = 10  # a start under wine takes several times a Linux one
 
 
 if __name__ == "__main__":
