@@ -105,7 +105,7 @@ class Corpus(UnderX, unittest.TestCase):
         process.stderr.close()
 
         self.assertLess(time.monotonic() - started, TIME_LIMIT, "took too long")
-        self.assertEqual(process.returncode, 0)
+        self.assertEqual(process.returncode, 0, stderr.decode(errors="replace"))
         self.assertLess(usage.ru_maxrss * 1024, PEAK_MEMORY_LIMIT, "peak memory")
         if expected != EITHER:
             self.assertEqual(outcome, expected)
