@@ -26,7 +26,7 @@ def photo_of(width, height):
 
 def refusal(folder):
     """(need, there is) in GiB, as the program's line says, for the picture in `folder`."""
-    run = subprocess.run([wine.WINE, wine.PROGRAM], cwd=folder, env=wine.environment(),
+    run = subprocess.run([*wine.WINE, wine.PROGRAM], cwd=folder, env=wine.environment(),
                          stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
     line = REFUSAL.fullmatch(run.stderr.decode("gbk"))
     assert line and run.returncode == 1, (run.returncode, run.stderr)

@@ -107,7 +107,7 @@ class Resources(unittest.TestCase):
 
 def probe(env):
     """What window_probe.exe tells of the windows: [(kind, text, (l, t, r, b))]."""
-    lines = subprocess.run([wine.WINE, PROBE], env=env, capture_output=True, timeout=60,
+    lines = subprocess.run([*wine.WINE, PROBE], env=env, capture_output=True, timeout=60,
                            check=True).stdout.decode().splitlines()
     found = []
     for line in lines:
@@ -135,7 +135,7 @@ class Desktop(unittest.TestCase):
         for locale, environment in (("zh_CN", wine.environment),
                                     ("en_US", western_environment)):
             env = environment(cls.x)
-            process = subprocess.Popen([wine.WINE, wine.PROGRAM], cwd=EXAMPLES, env=env,
+            process = subprocess.Popen([*wine.WINE, wine.PROGRAM], cwd=EXAMPLES, env=env,
                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
             try:
@@ -216,11 +216,11 @@ class Desktop(unittest.TestCase):
 
 def set_registry(key, name, kind, value):
     env = wine.environment()
-    command = [wine.WINE, "reg", "add", key, "/v", name, "/f"]
+    command = [*wine.WINE, "reg", "add", key, "/v", name, "/f"]
     if value is not None:
         command += ["/t", kind, "/d", str(value)]
     else:
-        command = [wine.WINE, "reg", "delete", key, "/v", name, "/f"]
+        command = [*wine.WINE, "reg", "delete", key, "/v", name, "/f"]
     subprocess.run(command, env=env, capture_output=True, timeout=60)
     wine.end_wineserver()
 

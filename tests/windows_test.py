@@ -26,7 +26,7 @@ class Texts(unittest.TestCase):
         for name, folder in {"no file": picture_folder(), "a directory": directory,
                              "random bytes": picture_folder(raw=bytes(range(256)) * 7)}.items():
             with self.subTest(name):
-                run = subprocess.run([wine.WINE, wine.PROGRAM], cwd=folder, env=env,
+                run = subprocess.run([*wine.WINE, wine.PROGRAM], cwd=folder, env=env,
                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
                 self.assertEqual(run.stdout, wine.BANNER_BYTES + wine.LOAD_FAILURE_BYTES)
                 self.assertEqual(run.stderr, b"")
@@ -37,7 +37,7 @@ def on_a_terminal(folder, env, timeout=60):
     """What wine's console draws on a terminal while the program runs in
     `folder`: (its bytes, the program's status)."""
     controller, terminal = pty.openpty()
-    process = subprocess.Popen([wine.WINE, wine.PROGRAM], cwd=folder, env=dict(env, TERM="xterm"),
+    process = subprocess.Popen([*wine.WINE, wine.PROGRAM], cwd=folder, env=dict(env, TERM="xterm"),
                                stdin=terminal, stdout=terminal, stderr=terminal)
     os.close(terminal)
     drawn = b""
@@ -95,7 +95,7 @@ class UnderWine:
     """What differs for the Windows build: how it is started, that a click
     gives a window the keyboard, and where its sliders are."""
 
-    command = [wine.WINE, wine.PROGRAM]
+    command = [*wine.WINE, wine.PROGRAM]
 
     def environment(self):
         return wine.environment(self.x)

@@ -43,7 +43,7 @@ class SameViews(unittest.TestCase):
             os.mkdir(windows)
             subprocess.run([LINUX_DUMP, path, linux], check=True, timeout=120, capture_output=True,
                            env=dict(os.environ, XDG_RUNTIME_DIR=folder))
-            subprocess.run([wine.WINE, WINDOWS_DUMP, path, windows], check=True,
+            subprocess.run([*wine.WINE, WINDOWS_DUMP, path, windows], check=True,
                            timeout=120, env=env, stdin=subprocess.DEVNULL)
             views = sorted(os.listdir(linux))
             self.assertEqual(len(views), 11)

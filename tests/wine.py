@@ -19,7 +19,14 @@ import sys
 
 from harness import BANNER, LOAD_FAILURE
 
-WINE = "/usr/lib/wine/wine64"
+# Debian's wine64 starts without wine's preloader, so nothing holds the
+# addresses that Windows keeps for itself before the kernel puts the
+# loader's heap at random in a gigabyte above it. In one start of some
+# thousands the heap covers the shared user data at 0x7ffe0000, and the
+# program ends at once with status 1 and no word ("failed to map the shared
+# user data" under WINEDEBUG=err+virtual). Without address randomization
+# the heap lies just above the loader, clear of it.
+WINE = ["/usr/bin/setarch", "--addr-no-randomize", "/usr/lib/wine/wine64"]
 WINESERVER = "/usr/lib/wine/wineserver"
 PREFIX = os.environ.get("WINEPREFIX", "")
 MODEL = os.environ.get("WINEPREFIX_MODEL", "")
@@ -98,7 +105,7 @@ def boot(env):
                              stderr=subprocess.DEVNULL, timeout=60).returncode == 0
     if started:
         with open(os.path.join(os.path.dirname(PREFIX), "wine-boot.log"), "ab") as log:
-            subprocess.run([WINE, "wineboot"], env=env, stdin=subprocess.DEVNULL, stdout=log,
+            subprocess.run([*WINE, "wineboot"], env=env, stdin=subprocess.DEVNULL, stdout=log,
                            stderr=log, check=True, timeout=300)
     booted_for = wanted
 
@@ -147,7 +154,7 @@ def make_prefix():
     if os.path.isfile(os.path.join(PREFIX, "system.reg")):
         return
     env = user_environment()
-    subprocess.run([WINE, "wineboot", "-i"], env=env, check=True, capture_output=True,
+    subprocess.run([*WINE, "wineboot", "-i"], env=env, check=True, capture_output=True,
                    timeout=300)
     subprocess.run([WINESERVER, "-w"], env=env, timeout=60)
 
@@ -157,7 +164,7 @@ def run_program(command, x=None):
     given, until it ends; gives its exit status."""
     env = environment(x)
     try:
-        return subprocess.run([WINE, *command], env=env, stdin=subprocess.DEVNULL).returncode
+        return subprocess.run([*WINE, *command], env=env, stdin=subprocess.DEVNULL).returncode
     finally:
         end_wineserver()
 
