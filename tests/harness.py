@@ -323,12 +323,19 @@ def shown_region(view, region, window, edges=False):
         return shown
     u = np.floor((np.arange(columns) + 0.5 - ox) * scale).astype(np.int64)
     v = np.floor((np.arange(rows) + 0.5 - oy) * scale).astype(np.int64)
-    valid = ((v >= 0) & (v < height))[:, None] & ((u >= 0) & (u < width))[None, :]
-    index = (v[:, None] * width + u[None, :])
-    weight = valid & (view.any(axis=2) if edges else True)
-    counts = np.bincount(index[weight], minlength=width * height).astype(np.int64)
+    # u and v grow with the column and the row: the pixels that land in the
+    # window are one block of the view.
+    columns_in = np.flatnonzero((u >= 0) & (u < width))
+    rows_in = np.flatnonzero((v >= 0) & (v < height))
+    if not len(columns_in) or not len(rows_in):
+        return shown
+    block = view[rows_in[0]:rows_in[-1] + 1, columns_in[0]:columns_in[-1] + 1]
+    index = v[rows_in, None] * width + u[None, columns_in]
+    weight = block.any(axis=2) if edges else np.ones(index.shape, bool)
+    landing = index[weight]
+    counts = np.bincount(landing, minlength=width * height).astype(np.int64)
     for channel in range(3):
-        sums = np.bincount(index[weight], weights=view[..., channel][weight],
+        sums = np.bincount(landing, weights=block[..., channel][weight],
                            minlength=width * height).astype(np.int64)
         means = np.where(counts > 0, (sums + counts // 2) // np.maximum(counts, 1), 0)
         shown[..., channel] = means.reshape(height, width)
@@ -459,10 +466,12 @@ class XServer:
         return icons
 
     def capture(self, window):
-        """The window's pixels as a BGR array."""
-        png = subprocess.run(["import", "-window", window, "png:-"], env=self.env(),
-                             capture_output=True, timeout=20).stdout
-        return cv2.imdecode(np.frombuffer(png, np.uint8), cv2.IMREAD_COLOR)
+        """The window's pixels (or the screen's, for "root") as a BGR array.
+        As a netpbm file, which costs a sixth of the time of a compressed
+        PNG to make."""
+        pixmap = subprocess.run(["import", "-window", window, "ppm:-"], env=self.env(),
+                                capture_output=True, timeout=20).stdout
+        return cv2.imdecode(np.frombuffer(pixmap, np.uint8), cv2.IMREAD_COLOR)
 
 
 class WindowManager:

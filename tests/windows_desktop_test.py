@@ -184,9 +184,7 @@ class Desktop(unittest.TestCase):
 
     @classmethod
     def capture_screen(cls):
-        png = subprocess.run(["import", "-window", "root", "png:-"], env=cls.x.env(),
-                             capture_output=True, timeout=20).stdout
-        return cv2.imdecode(np.frombuffer(png, np.uint8), cv2.IMREAD_COLOR)
+        return cls.x.capture("root")
 
     @classmethod
     def tearDownClass(cls):
