@@ -323,22 +323,30 @@ def shown_region(view, region, window, edges=False):
         return shown
     u = np.floor((np.arange(columns) + 0.5 - ox) * scale).astype(np.int64)
     v = np.floor((np.arange(rows) + 0.5 - oy) * scale).astype(np.int64)
-    # u and v grow with the column and the row: the pixels that land in the
-    # window are one block of the view.
+    # u and v grow with the column and the row, so the pixels that land in
+    # the window are one block of the view, and those of one window pixel
+    # a block within it: runs of equal v by runs of equal u.
     columns_in = np.flatnonzero((u >= 0) & (u < width))
     rows_in = np.flatnonzero((v >= 0) & (v < height))
     if not len(columns_in) or not len(rows_in):
         return shown
     block = view[rows_in[0]:rows_in[-1] + 1, columns_in[0]:columns_in[-1] + 1]
-    index = v[rows_in, None] * width + u[None, columns_in]
-    weight = block.any(axis=2) if edges else np.ones(index.shape, bool)
-    landing = index[weight]
-    counts = np.bincount(landing, minlength=width * height).astype(np.int64)
-    for channel in range(3):
-        sums = np.bincount(landing, weights=block[..., channel][weight],
-                           minlength=width * height).astype(np.int64)
-        means = np.where(counts > 0, (sums + counts // 2) // np.maximum(counts, 1), 0)
-        shown[..., channel] = means.reshape(height, width)
+    v, u = v[rows_in], u[columns_in]
+    row_runs = np.flatnonzero(np.diff(v, prepend=-1))
+    column_runs = np.flatnonzero(np.diff(u, prepend=-1))
+
+    def summed(pixels):
+        return np.add.reduceat(np.add.reduceat(pixels, row_runs, axis=0, dtype=np.int64),
+                               column_runs, axis=1)
+
+    # Black pixels add nothing to the sums, so for `edges` only the counts differ.
+    if edges:
+        counts = summed((block[..., 0] | block[..., 1] | block[..., 2]) > 0)
+    else:
+        counts = np.outer(np.diff(row_runs, append=len(v)), np.diff(column_runs, append=len(u)))
+    counts = counts[..., None]
+    means = np.where(counts > 0, (summed(block) + counts // 2) // np.maximum(counts, 1), 0)
+    shown[np.ix_(v[row_runs], u[column_runs])] = means
     return shown
 
 
