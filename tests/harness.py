@@ -477,12 +477,19 @@ class XServer:
         return icons
 
     def capture(self, window):
-        """The window's pixels (or the screen's, for "root") as a BGR array.
-        As a netpbm file, which costs a sixth of the time of a compressed
-        PNG to make."""
-        pixmap = subprocess.run(["import", "-window", window, "ppm:-"], env=self.env(),
-                                capture_output=True, timeout=20).stdout
-        return cv2.imdecode(np.frombuffer(pixmap, np.uint8), cv2.IMREAD_COLOR)
+        """The window's pixels (or the screen's, for "root") as a BGR array,
+        or None once the window is gone. As a netpbm file, which costs a
+        sixth of the time of a compressed PNG to make."""
+        # Given a window that is gone, import waits for a click on another.
+        if subprocess.run(["xwininfo", "-id", window], env=self.env(), capture_output=True,
+                          timeout=20).returncode != 0:
+            return None
+        try:
+            pixmap = subprocess.run(["import", "-window", window, "ppm:-"], env=self.env(),
+                                    capture_output=True, timeout=20).stdout
+        except subprocess.TimeoutExpired:  # gone in between
+            return None
+        return cv2.imdecode(np.frombuffer(pixmap, np.uint8), cv2.IMREAD_COLOR) if pixmap else None
 
 
 class WindowManager:

@@ -101,6 +101,10 @@ class FourWindows(UnderX):
                                       str(None if captures[title] is None
                                           else captures[title].shape[1::-1])
                                       for title in TITLES))
+            if any(capture is None for capture in captures.values()):
+                # wine may make a window anew while it opens
+                self.windows = self.x.wait_for_windows(TITLES, timeout=60,
+                                                       pid=self.window_owner(process))
             time.sleep(0.5)
         self.region = self.start
         time.sleep(DOUBLE_CLICK_PAUSE)
