@@ -481,8 +481,8 @@ class XServer:
         or None once the window is gone. As a netpbm file, which costs a
         sixth of the time of a compressed PNG to make."""
         # Given a window that is gone, import waits for a click on another.
-        if subprocess.run(["xwininfo", "-id", window], env=self.env(), capture_output=True,
-                          timeout=20).returncode != 0:
+        if window != "root" and subprocess.run(["xwininfo", "-id", window], env=self.env(),
+                                               capture_output=True, timeout=20).returncode:
             return None
         try:
             pixmap = subprocess.run(["import", "-window", window, "ppm:-"], env=self.env(),
