@@ -215,11 +215,15 @@ class RepeatedStarts(UnderX, unittest.TestCase):
         cls.manager.close()
         cls.x.close()
 
-    def shown_whole(self, windows):
-        """Whether all four windows show their whole views at one size, that
-        of the picture's window."""
+    def shown_whole(self, windows, process):
+        """Whether all four windows of `process` show their whole views at
+        one size, that of the picture's window; `windows` found again where
+        one cannot be read."""
         captures = {title: self.x.capture(window) for title, window in windows.items()}
-        if captures[SOURCE_TITLE] is None:
+        if any(capture is None for capture in captures.values()):
+            # wine may make a window anew while it opens
+            windows.update(self.x.wait_for_windows(TITLES, timeout=60,
+                                                   pid=self.window_owner(process)))
             return False
         for size in shown_picture_sizes(captures[SOURCE_TITLE].shape[1::-1], self.picture):
             region = whole_picture(self.picture, size)
@@ -240,7 +244,7 @@ class RepeatedStarts(UnderX, unittest.TestCase):
                 try:
                     windows = self.x.wait_for_windows(TITLES, timeout=60,
                                                       pid=self.window_owner(process))
-                    self.assertTrue(wait_until(lambda: self.shown_whole(windows), 60),
+                    self.assertTrue(wait_until(lambda: self.shown_whole(windows, process), 60),
                                     "a window without its planned size or its view: " +
                                     str({title: self.x.geometry(window)
                                          for title, window in windows.items()}))
