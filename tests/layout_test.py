@@ -67,16 +67,19 @@ class Layout(UnderX, unittest.TestCase):
         self.addCleanup(process.kill)
         self.process = process
         windows = self.x.wait_for_windows(TITLES, timeout=60)
-        # Placed once the window manager has framed them, and sized once the
-        # last view has shown, when the Scharr window is as wide as the
-        # picture's (neither has a slider); wait until they stay so. A
-        # window opens small before its view first shows.
+        # Placed once the window manager has framed them and the program
+        # has moved them apart (a manager may first put one over another),
+        # and sized once the last view has shown, when the Scharr window is
+        # as wide as the picture's (neither has a slider); wait until they
+        # stay so. A window opens small before its view first shows.
         frames, settled = None, time.monotonic() + 90
         while time.monotonic() < settled:
             now = {title: self.x.frame(window) for title, window in windows.items()}
             widths = [self.x.geometry(windows[title])["WIDTH"]
                       for title in (SOURCE_TITLE, SCHARR_TITLE)]
-            if now == frames and abs(widths[0] - widths[1]) <= 2:
+            apart = not any(intersect(now[first], now[second])
+                            for first in TITLES for second in TITLES if first < second)
+            if now == frames and apart and abs(widths[0] - widths[1]) <= 2:
                 return windows, frames
             frames = now
             time.sleep(0.5)
