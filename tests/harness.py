@@ -414,11 +414,8 @@ class XServer:
         `title` and the pointer's readout after it, or None; of process
         `pid` alone where one is given."""
         owner = ["--pid", str(pid)] if pid else []
-        # xdotool matches a POSIX extended regular expression, with every
-        # condition given (--all), not any one of them.
-        start = "^" + "".join("\\" + c if c in ".[]()*+?{}|^$\\" else c for c in title)
-        for window in self.tool("xdotool", "search", "--all", "--onlyvisible", *owner,
-                                "--name", start).split():
+        for window in self.tool("xdotool", "search", "--onlyvisible", *owner, "--name",
+                                "").split():
             name = self.tool("xdotool", "getwindowname", window).rstrip("\n")
             if name == title or name.startswith(title + "  "):
                 return window
