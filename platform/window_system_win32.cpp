@@ -19,6 +19,10 @@
 //   next image shown in it, so the shared layer is told that the user
 //   closed it;
 // - its windows open where they were last closed, over one another;
+// - its windows open at a size of their own and are sized to their image
+//   after, and a window manager that frames a window late (seen under load
+//   with wine) may report the size that it opened with, which wine then
+//   gives it back: such a window is sized to its image again;
 // - its windows keep the size of their image, so the user is let resize and
 //   maximise them, and a resized window's picture fills it;
 // - its key wait opens a dialog to save the window's image on Ctrl+S, which
@@ -100,6 +104,34 @@ struct Picture {
     cv::Rect invalidated;
 };
 std::map<std::string, Picture> pictures;  // by title
+
+// The sizes of each outer window: as it opened, as its frame and as the
+// area inside it, and as the library last sized it to its image.
+struct Sizes {
+    cv::Size openingFrame;
+    cv::Size openingArea;
+    cv::Size fromLibrary;
+};
+std::map<HWND, Sizes> windowSizes;
+
+// Whether the program itself is sizing its windows, through the library
+// or its own calls, rather than the window system.
+bool sizingWindows = false;
+
+template <typename Sizing>
+void sizeWindows(Sizing sizing)
+{
+    sizingWindows = true;
+    sizing();
+    sizingWindows = false;
+}
+
+cv::Size frameSize(HWND window)
+{
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
 
 // Gives the picture a readout line: a child across its bottom, for which
 // the library is shown images taller by the line's height, so that it
@@ -266,15 +298,35 @@ LRESULT CALLBACK paintPicture(HWND window, UINT message, WPARAM wParam, LPARAM l
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
+// Whether the window system has given the window back the size that it
+// opened with, as its frame or as the area inside, since the library sized
+// it to its image.
+bool givenOpeningSize(HWND window, WPARAM sizing, LPARAM area)
+{
+    const auto sizes = windowSizes.find(window);
+    if (sizingWindows || sizing != SIZE_RESTORED || sizes == windowSizes.end() ||
+        sizes->second.fromLibrary.empty())
+        return false;
+    const cv::Size frame = frameSize(window);
+    return frame != sizes->second.fromLibrary &&
+           (frame == sizes->second.openingFrame ||
+            cv::Size(LOWORD(area), HIWORD(area)) == sizes->second.openingArea);
+}
+
 // The library sizes a window to its image and leaves its picture at that
 // size: whenever the window is sized, by the library, the user or the
 // window system, the picture fills it below the slider strip, and the
-// sliders its width.
+// sliders its width; but a window given back its opening size is sized to
+// its image again.
 LRESULT CALLBACK fillWithPicture(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                  UINT_PTR, DWORD_PTR picture)
 {
     const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
-    if (message == WM_SIZE && wParam != SIZE_MINIMIZED) {
+    if (message == WM_SIZE && givenOpeningSize(window, wParam, lParam)) {
+        const cv::Size size = windowSizes[window].fromLibrary;
+        SetWindowPos(window, nullptr, 0, 0, size.width, size.height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (message == WM_SIZE && wParam != SIZE_MINIMIZED) {
         RECT client{};
         GetClientRect(window, &client);
         int top = 0;
@@ -456,6 +508,9 @@ void makeWindow(const std::string& title)
     cv::namedWindow(handle, cv::WINDOW_AUTOSIZE);
     const HWND picture = static_cast<HWND>(cvGetWindowHandle(handle.c_str()));
     const HWND window = GetAncestor(picture, GA_ROOT);
+    RECT area{};
+    GetClientRect(window, &area);
+    windowSizes[window] = {frameSize(window), {area.right, area.bottom}, {}};
     keepAtExit(picture);
     keepAtExit(window);
     pictures[title].window = picture;
@@ -484,15 +539,19 @@ void makeWindow(const std::string& title)
 void showWithLibrary(const std::string& title, const cv::Mat& image)
 {
     const int lineHeight = pictures[title].readoutLineHeight;
-    if (lineHeight > 0) {
-        cv::Mat withLine;
-        cv::copyMakeBorder(image, withLine, 0, lineHeight, 0, 0, cv::BORDER_CONSTANT);
-        cv::imshow(windowHandle(title), withLine);
-    } else {
-        cv::imshow(windowHandle(title), image);
-    }
-    if (const HWND window = openedWindow(title))
+    sizeWindows([&] {
+        if (lineHeight > 0) {
+            cv::Mat withLine;
+            cv::copyMakeBorder(image, withLine, 0, lineHeight, 0, 0, cv::BORDER_CONSTANT);
+            cv::imshow(windowHandle(title), withLine);
+        } else {
+            cv::imshow(windowHandle(title), image);
+        }
+    });
+    if (const HWND window = openedWindow(title)) {
+        windowSizes[window].fromLibrary = frameSize(window);
         fitSliders(window);
+    }
 }
 
 bool makeSurface(const std::string& title, cv::Size size)
@@ -564,8 +623,10 @@ void createSlider(const std::string& label, const std::string& title, int* level
     // The library warns that a bound level cell is deprecated; the cell is
     // what the views read, so the warning is not for the user.
     withoutLibraryWarnings([&] {
-        cv::createTrackbar(toProcessCodePage(label), windowHandle(title), level, maximum,
-                           onMove, userData);
+        sizeWindows([&] {
+            cv::createTrackbar(toProcessCodePage(label), windowHandle(title), level, maximum,
+                               onMove, userData);
+        });
     });
     if (const HWND window = openedWindow(title)) {
         keepWholeLabels(window, label, maximum, meaning);

@@ -350,6 +350,25 @@ def shown_region(view, region, window, edges=False):
     return shown
 
 
+def cpu_time(pid):
+    """The processor time that process `pid` has used, in clock ticks; None
+    once it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            fields = stat.read().rpartition(")")[2].split()
+    except OSError:
+        return None
+    return int(fields[11]) + int(fields[12])  # user and system time
+
+
+def cpu_time_stays(pid, seconds):
+    """Whether process `pid` uses no processor time over the next `seconds`,
+    as while it waits."""
+    before = cpu_time(pid)
+    time.sleep(seconds)
+    return cpu_time(pid) == before
+
+
 def wait_until(condition, timeout=20, interval=0.2):
     """Polls `condition` until it holds or `timeout` seconds pass; returns its last value."""
     deadline = time.monotonic() + timeout

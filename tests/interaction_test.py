@@ -233,30 +233,35 @@ class RepeatedStarts(UnderX, unittest.TestCase):
                 return True
         return False
 
+    def start_and_quit(self, started=lambda process: None):
+        """Starts the program, calls `started` with its process, then expects
+        the planned windows with their views, and q to end it cleanly."""
+        process = subprocess.Popen(self.command, cwd=self.folder, env=self.environment(),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE)
+        try:
+            started(process)
+            windows = self.x.wait_for_windows(TITLES, timeout=60, pid=self.window_owner(process))
+            self.assertTrue(wait_until(lambda: self.shown_whole(windows, process), 60),
+                            "a window without its planned size or its view: " +
+                            str({title: self.x.geometry(window)
+                                 for title, window in windows.items()}))
+            self.focus(windows[SOURCE_TITLE])
+            self.x.tool("xdotool", "key", "q")
+            status = process.wait(60)
+            self.assertEqual((status, process.stderr.read().decode()), (0, ""))
+        finally:
+            stop(process)
+            process.communicate()
+        self.assertTrue(wait_until(lambda: not any(map(self.x.window_named, TITLES))),
+                        "the windows stayed after the end")
+
     def test_every_start_reaches_the_planned_windows_and_every_q_ends_with_status_0(self):
         load = subprocess.Popen([sys.executable, "-c", "while True: pass"])
         self.addCleanup(stop, load)
         for start in range(self.starts):
             with self.subTest(start=start):
-                process = subprocess.Popen(self.command, cwd=self.folder,
-                                           env=self.environment(), stdin=subprocess.DEVNULL,
-                                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-                try:
-                    windows = self.x.wait_for_windows(TITLES, timeout=60,
-                                                      pid=self.window_owner(process))
-                    self.assertTrue(wait_until(lambda: self.shown_whole(windows, process), 60),
-                                    "a window without its planned size or its view: " +
-                                    str({title: self.x.geometry(window)
-                                         for title, window in windows.items()}))
-                    self.focus(windows[SOURCE_TITLE])
-                    self.x.tool("xdotool", "key", "q")
-                    status = process.wait(60)
-                    self.assertEqual((status, process.stderr.read().decode()), (0, ""))
-                finally:
-                    stop(process)
-                    process.communicate()
-                self.assertTrue(wait_until(lambda: not any(map(self.x.window_named, TITLES))),
-                                "the windows stayed after the end")
+                self.start_and_quit()
 
 
 @needs_x

@@ -6,6 +6,7 @@ import os
 import pty
 import re
 import select
+import signal
 import subprocess
 import time
 import unittest
@@ -14,7 +15,8 @@ import interaction_test
 import layout_test
 import window_test
 import wine
-from harness import BANNER, LOAD_FAILURE, have, picture_folder, temporary_folder
+from harness import (BANNER, LOAD_FAILURE, cpu_time_stays, have, picture_folder, temporary_folder,
+                     wait_until)
 
 
 class Texts(unittest.TestCase):
@@ -186,6 +188,27 @@ class StartUp(UnderWine, interaction_test.StartUp):
 
 class RepeatedStarts(UnderWine, interaction_test.RepeatedStarts):
     starts = 10  # a start under wine takes several times a Linux one
+
+    def test_windows_reach_their_planned_size_though_the_window_manager_frames_them_late(self):
+        """The window manager held still from before the start until the
+        program has made, sized and placed its windows and waits, as a busy
+        one may be: it then frames windows that are no longer as they
+        opened, and reports them as it found them."""
+        manager = self.manager.process
+
+        def held_until_idle(process):
+            try:
+                wait_until(lambda: cpu_time_stays(process.pid, 1), 60, interval=0)
+            finally:
+                manager.send_signal(signal.SIGCONT)
+
+        for start in range(10):
+            with self.subTest(start=start):
+                manager.send_signal(signal.SIGSTOP)
+                try:
+                    self.start_and_quit(held_until_idle)
+                finally:
+                    manager.send_signal(signal.SIGCONT)
 
 
 if __name__ == "__main__":
