@@ -153,15 +153,25 @@ class Windows(UnderX, unittest.TestCase):
                 self.expect_pictures({CANNY_TITLE: canny_view(self.source, moved)})
 
     def test_every_window_carries_the_programs_icon(self):
+        """Soon after it shows: the window system may show a window a moment
+        before it has the icon that the program gives it."""
         self.start()
+
+        def drawn(size):
+            return cv2.imread(os.path.join(ICONS, f"edgescope-{size}.png"))
+
+        def the_programs(icons):
+            return icons and all(drawn(size) is not None and np.array_equal(icon, drawn(size))
+                                 for size, icon in icons.items())
+
         for title, window in self.windows.items():
-            icons = self.x.icons(window)
             with self.subTest(title):
+                wait_until(lambda: the_programs(self.x.icons(window)))
+                icons = self.x.icons(window)
                 self.assertTrue(icons, "no icon")
                 for size, icon in icons.items():
-                    drawn = cv2.imread(os.path.join(ICONS, f"edgescope-{size}.png"))
-                    self.assertIsNotNone(drawn, f"an icon of {size} pixels")
-                    self.assertTrue(np.array_equal(icon, drawn), f"the {size}-pixel icon")
+                    self.assertIsNotNone(drawn(size), f"an icon of {size} pixels")
+                    self.assertTrue(np.array_equal(icon, drawn(size)), f"the {size}-pixel icon")
 
     def test_only_q_ends_the_program(self):
         self.start()
