@@ -432,7 +432,8 @@ class XServer:
         """The id of the mapped window whose title is exactly `title`, or
         `title` and the pointer's readout after it, or None; of process
         `pid` alone where one is given."""
-        owner = ["--pid", str(pid)] if pid else []
+        # xdotool matches a window by any one condition unless told all.
+        owner = ["--all", "--pid", str(pid)] if pid else []
         for window in self.tool("xdotool", "search", "--onlyvisible", *owner, "--name",
                                 "").split():
             name = self.tool("xdotool", "getwindowname", window).rstrip("\n")
