@@ -432,10 +432,12 @@ class XServer:
         """The id of the mapped window whose title is exactly `title`, or
         `title` and the pointer's readout after it, or None; of process
         `pid` alone where one is given."""
-        # xdotool matches a window by any one condition unless told all.
-        owner = ["--all", "--pid", str(pid)] if pid else []
-        for window in self.tool("xdotool", "search", "--onlyvisible", *owner, "--name",
-                                "").split():
+        owner = ["--pid", str(pid)] if pid else []
+        # xdotool matches a POSIX extended regular expression, with every
+        # condition given (--all), not any one of them.
+        start = "^" + "".join("\\" + c if c in ".[]()*+?{}|^$\\" else c for c in title)
+        for window in self.tool("xdotool", "search", "--all", "--onlyvisible", *owner,
+                                "--name", start).split():
             name = self.tool("xdotool", "getwindowname", window).rstrip("\n")
             if name == title or name.startswith(title + "  "):
                 return window
