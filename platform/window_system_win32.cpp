@@ -102,17 +102,13 @@ struct Picture {
     // part inside it is not invalidated again, as each call is a round trip
     // to wine's server.
     cv::Rect invalidated;
-};
-std::map<std::string, Picture> pictures;  // by title
-
-// The sizes of each outer window: as it opened, as its frame and as the
-// area inside it, and as the library last sized it to its image.
-struct Sizes {
+    // The outer window's sizes: as it opened, as its frame and as the area
+    // inside it, and its frame as the library last sized it to its image.
     cv::Size openingFrame;
     cv::Size openingArea;
-    cv::Size fromLibrary;
+    cv::Size frameFromLibrary;
 };
-std::map<HWND, Sizes> windowSizes;
+std::map<std::string, Picture> pictures;  // by title
 
 // Whether the program itself is sizing its windows, through the library
 // or its own calls, rather than the window system.
@@ -301,16 +297,14 @@ LRESULT CALLBACK paintPicture(HWND window, UINT message, WPARAM wParam, LPARAM l
 // Whether the window system has given the window back the size that it
 // opened with, as its frame or as the area inside, since the library sized
 // it to its image.
-bool givenOpeningSize(HWND window, WPARAM sizing, LPARAM area)
+bool givenOpeningSize(HWND window, const Picture& picture, WPARAM sizing, LPARAM area)
 {
-    const auto sizes = windowSizes.find(window);
-    if (sizingWindows || sizing != SIZE_RESTORED || sizes == windowSizes.end() ||
-        sizes->second.fromLibrary.empty())
+    if (sizingWindows || sizing != SIZE_RESTORED || picture.frameFromLibrary.empty())
         return false;
     const cv::Size frame = frameSize(window);
-    return frame != sizes->second.fromLibrary &&
-           (frame == sizes->second.openingFrame ||
-            cv::Size(LOWORD(area), HIWORD(area)) == sizes->second.openingArea);
+    return frame != picture.frameFromLibrary &&
+           (frame == picture.openingFrame ||
+            cv::Size(LOWORD(area), HIWORD(area)) == picture.openingArea);
 }
 
 // The library sizes a window to its image and leaves its picture at that
@@ -319,11 +313,12 @@ bool givenOpeningSize(HWND window, WPARAM sizing, LPARAM area)
 // sliders its width; but a window given back its opening size is sized to
 // its image again.
 LRESULT CALLBACK fillWithPicture(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                 UINT_PTR, DWORD_PTR picture)
+                                 UINT_PTR, DWORD_PTR kept)
 {
+    const Picture& picture = *reinterpret_cast<const Picture*>(kept);
     const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
-    if (message == WM_SIZE && givenOpeningSize(window, wParam, lParam)) {
-        const cv::Size size = windowSizes[window].fromLibrary;
+    if (message == WM_SIZE && givenOpeningSize(window, picture, wParam, lParam)) {
+        const cv::Size size = picture.frameFromLibrary;
         SetWindowPos(window, nullptr, 0, 0, size.width, size.height,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     } else if (message == WM_SIZE && wParam != SIZE_MINIMIZED) {
@@ -335,7 +330,7 @@ LRESULT CALLBACK fillWithPicture(HWND window, UINT message, WPARAM wParam, LPARA
             GetWindowRect(strip, &area);
             top = area.bottom - area.top;
         }
-        MoveWindow(reinterpret_cast<HWND>(picture), 0, top, client.right,
+        MoveWindow(picture.window, 0, top, client.right,
                    std::max(0L, client.bottom - top), TRUE);
         fitSliders(window);
     }
@@ -510,17 +505,18 @@ void makeWindow(const std::string& title)
     const HWND window = GetAncestor(picture, GA_ROOT);
     RECT area{};
     GetClientRect(window, &area);
-    windowSizes[window] = {frameSize(window), {area.right, area.bottom}, {}};
     keepAtExit(picture);
     keepAtExit(window);
     pictures[title].window = picture;
+    pictures[title].openingFrame = frameSize(window);
+    pictures[title].openingArea = {area.right, area.bottom};
     SetWindowSubclass(picture, paintPicture, 2, reinterpret_cast<DWORD_PTR>(&pictures[title]));
     // A frame that the user may resize and maximise, as on other desktops.
     SetWindowLongPtrW(window, GWL_STYLE,
                       GetWindowLongPtrW(window, GWL_STYLE) | WS_THICKFRAME | WS_MAXIMIZEBOX);
     SetWindowPos(window, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-    SetWindowSubclass(window, fillWithPicture, 3, reinterpret_cast<DWORD_PTR>(picture));
+    SetWindowSubclass(window, fillWithPicture, 3, reinterpret_cast<DWORD_PTR>(&pictures[title]));
     addReadoutLine(pictures[title]);
     static bool inputRouted = false;  // once, on the thread that waits for keys
     if (!inputRouted)
@@ -549,7 +545,7 @@ void showWithLibrary(const std::string& title, const cv::Mat& image)
         }
     });
     if (const HWND window = openedWindow(title)) {
-        windowSizes[window].fromLibrary = frameSize(window);
+        pictures[title].frameFromLibrary = frameSize(window);
         fitSliders(window);
     }
 }

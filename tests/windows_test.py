@@ -197,10 +197,8 @@ class RepeatedStarts(UnderWine, interaction_test.RepeatedStarts):
         manager = self.manager.process
 
         def held_until_idle(process):
-            try:
-                wait_until(lambda: cpu_time_stays(process.pid, 1), 60, interval=0)
-            finally:
-                manager.send_signal(signal.SIGCONT)
+            wait_until(lambda: cpu_time_stays(process.pid, 1), 60, interval=0)
+            manager.send_signal(signal.SIGCONT)
 
         for start in range(10):
             with self.subTest(start=start):
