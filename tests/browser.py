@@ -10,6 +10,7 @@ import threading
 
 import numpy as np
 from selenium import webdriver
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
@@ -95,9 +96,14 @@ class Page:
         return self.wait_for_program(timeout)
 
     def wait_for_program(self, timeout=60):
-        state = wait_until(lambda: (s := self.state()) and
-                           (s["waiting"] or s["status"] in ("ended", "failed")) and s,
-                           timeout, 0.05)
+        def settled():
+            try:
+                s = self.state()
+            except TimeoutException:  # the page's thread busy past the driver's script timeout
+                return None
+            return s and (s["waiting"] or s["status"] in ("ended", "failed")) and s
+
+        state = wait_until(settled, timeout, 0.05)
         if not state:
             raise AssertionError(f"the program neither waited nor ended: {self.state()}")
         return state
