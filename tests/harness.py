@@ -308,8 +308,8 @@ def panned(region, picture, window, drag):
 
 
 # The running sums of the views that shown_region reduced last, each kept
-# with its view, oldest first: as many as RUNNING_SUMS_BYTES holds (four
-# views of 12 megapixels); a view's that alone pass it are not kept.
+# with its view, newest last; as many as fit in RUNNING_SUMS_BYTES (four
+# views of 12 megapixels), and the newest always.
 _running_sums = []
 RUNNING_SUMS_BYTES = 3 * GIB // 2
 
@@ -321,15 +321,12 @@ def running_sums(view, edges):
     for kept, kept_edges, sums in _running_sums:
         if kept is view and kept_edges == edges:
             return sums
-    rows, columns, channels = view.shape
-    size = (rows + 1) * (columns + 1) * (channels + edges) * 8
-    while _running_sums and size + sum(s.nbytes for _, _, s in _running_sums) > \
-            RUNNING_SUMS_BYTES:
-        del _running_sums[0]
     pixels = np.dstack([view, view.any(axis=2).astype(np.uint8)]) if edges else view
     sums = cv2.integral(pixels, sdepth=cv2.CV_64F)
-    if size <= RUNNING_SUMS_BYTES:
-        _running_sums.append((view, edges, sums))
+    _running_sums.append((view, edges, sums))
+    while sum(kept.nbytes for _, _, kept in _running_sums) > RUNNING_SUMS_BYTES and \
+            len(_running_sums) > 1:
+        del _running_sums[0]
     return sums
 
 
