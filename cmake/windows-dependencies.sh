@@ -46,15 +46,22 @@ for option in BUILD_ZLIB BUILD_TIFF BUILD_OPENJPEG BUILD_JASPER BUILD_JPEG BUILD
     WITH_FLATBUFFERS; do
   off+=("-D$option=OFF")
 done
+# OpenCV leaves its precompiled headers off when cross-compiling; they give
+# the same code and take a quarter off its build. Their command passes each
+# library's folder with -isystem, which for the compiler's own folder, where
+# zlib.h is, breaks the C++ headers' #include_next: so zlib's two headers go
+# beside the other libraries'.
+cp "/usr/$processor-w64-mingw32/include/"{zlib.h,zconf.h} "$install/include/"
 # parallel_for_ runs on OpenCV's own pthreads pool, whose workers wait
 # actively for the next job; OpenCV sets HAVE_PTHREAD for Unix targets only.
 build opencv "$(source_of opencv)" "${off[@]}" -DBUILD_SHARED_LIBS=OFF \
   -DBUILD_LIST=core,imgproc,imgcodecs,highgui -DWITH_WIN32UI=ON \
   -DWITH_OPENMP=OFF -DWITH_PTHREADS_PF=ON -DHAVE_PTHREAD=ON \
+  -DENABLE_PRECOMPILED_HEADERS=ON \
   -DWITH_JPEG=ON -DWITH_PNG=ON -DOPENCV_GENERATE_PKGCONFIG=OFF \
   -DJPEG_INCLUDE_DIR="$install/include" -DJPEG_LIBRARY="$install/lib/libjpeg.a" \
   -DPNG_PNG_INCLUDE_DIR="$install/include" -DPNG_LIBRARY="$install/lib/libpng16.a" \
-  "${zlib[@]}"
+  -DZLIB_INCLUDE_DIR="$install/include" -DZLIB_LIBRARY="/usr/$processor-w64-mingw32/lib/libz.a"
 grep -A 3 "Parallel framework" "$work/opencv.log" >&2 || true
 
 finish_dependency_build

@@ -307,6 +307,29 @@ def panned(region, picture, window, drag):
                            picture, window)
 
 
+# The running sums of the views that shown_region reduced last, each kept
+# with its view, newest last; as many as fit in RUNNING_SUMS_BYTES (four
+# views of 12 megapixels), and the newest always.
+_running_sums = []
+RUNNING_SUMS_BYTES = 3 * GIB // 2
+
+
+def running_sums(view, edges):
+    """`view`'s sums over every block from its top left corner, one row and
+    column more than it: the channels and, for `edges`, a count of non-black
+    pixels beside them; as float64, exact for any picture."""
+    for kept, kept_edges, sums in _running_sums:
+        if kept is view and kept_edges == edges:
+            return sums
+    pixels = np.dstack([view, view.any(axis=2).astype(np.uint8)]) if edges else view
+    sums = cv2.integral(pixels, sdepth=cv2.CV_64F)
+    _running_sums.append((view, edges, sums))
+    while sum(kept.nbytes for _, _, kept in _running_sums) > RUNNING_SUMS_BYTES and \
+            len(_running_sums) > 1:
+        del _running_sums[0]
+    return sums
+
+
 def shown_region(view, region, window, edges=False):
     """The window's image of `view`: at a scale of 1 or more the pixel under
     each window pixel's centre; below, the rounded mean of the pixels whose
@@ -323,30 +346,31 @@ def shown_region(view, region, window, edges=False):
         return shown
     u = np.floor((np.arange(columns) + 0.5 - ox) * scale).astype(np.int64)
     v = np.floor((np.arange(rows) + 0.5 - oy) * scale).astype(np.int64)
-    # u and v grow with the column and the row, so the pixels that land in
-    # the window are one block of the view, and those of one window pixel
-    # a block within it: runs of equal v by runs of equal u.
+    # u and v grow with the column and the row, so the pixels of one window
+    # pixel are a block of the view: a run of equal v by a run of equal u,
+    # whose sum four corners of the view's running sums give.
     columns_in = np.flatnonzero((u >= 0) & (u < width))
     rows_in = np.flatnonzero((v >= 0) & (v < height))
     if not len(columns_in) or not len(rows_in):
         return shown
-    block = view[rows_in[0]:rows_in[-1] + 1, columns_in[0]:columns_in[-1] + 1]
-    v, u = v[rows_in], u[columns_in]
-    row_runs = np.flatnonzero(np.diff(v, prepend=-1))
-    column_runs = np.flatnonzero(np.diff(u, prepend=-1))
+    row_starts = rows_in[np.flatnonzero(np.diff(v[rows_in], prepend=-1))]
+    column_starts = columns_in[np.flatnonzero(np.diff(u[columns_in], prepend=-1))]
+    row_ends = np.append(row_starts[1:], rows_in[-1] + 1)
+    column_ends = np.append(column_starts[1:], columns_in[-1] + 1)
+    blocks = np.outer(row_ends - row_starts, column_ends - column_starts)[..., None]
+    sums = running_sums(view, edges)
 
-    def summed(pixels):
-        return np.add.reduceat(np.add.reduceat(pixels, row_runs, axis=0, dtype=np.int64),
-                               column_runs, axis=1)
+    def corners(r, c):
+        return sums[np.ix_(r, c)]
 
-    # Black pixels add nothing to the sums, so for `edges` only the counts differ.
-    if edges:
-        counts = summed((block[..., 0] | block[..., 1] | block[..., 2]) > 0)
-    else:
-        counts = np.outer(np.diff(row_runs, append=len(v)), np.diff(column_runs, append=len(u)))
-    counts = counts[..., None]
-    means = np.where(counts > 0, (summed(block) + counts // 2) // np.maximum(counts, 1), 0)
-    shown[np.ix_(v[row_runs], u[column_runs])] = means
+    totals = (corners(row_ends, column_ends) - corners(row_starts, column_ends) -
+              corners(row_ends, column_starts) + corners(row_starts, column_starts)
+              ).astype(np.int64)
+    # Black pixels add nothing to the sums, so for `edges` only the counts
+    # differ: those of the non-black pixels, summed beside the channels.
+    totals, counts = (totals[..., :3], totals[..., 3:]) if edges else (totals, blocks)
+    means = np.where(counts > 0, (totals + counts // 2) // np.maximum(counts, 1), 0)
+    shown[np.ix_(v[row_starts], u[column_starts])] = means
     return shown
 
 

@@ -46,6 +46,7 @@ class OnThePage:
         cls.picture = cls.source.shape[1::-1]
         cls.views = {SOURCE_TITLE: cls.source, CANNY_TITLE: canny_view(cls.source, 1),
                      SOBEL_TITLE: sobel_view(cls.source, 1), SCHARR_TITLE: scharr_view(cls.source)}
+        cls.derived = {}
 
     @classmethod
     def tearDownClass(cls):
@@ -181,6 +182,7 @@ class ChecksFourWindows(OnThePage):
     expected = zoom_test.FourWindows.expected
     pixel_under = zoom_test.FourWindows.pixel_under
     shown_pixels = zoom_test.FourWindows.shown_pixels
+    from_source = zoom_test.FourWindows.from_source
     reasons = zoom_test.FourWindows.reasons
     expected_readout = zoom_test.FourWindows.expected_readout
     expected_caption = zoom_test.FourWindows.expected_caption

@@ -52,6 +52,7 @@ class FourWindows(UnderX):
         cls.picture = cls.source.shape[1::-1]
         cls.views = {SOURCE_TITLE: cls.source, CANNY_TITLE: canny_view(cls.source, 1),
                      SOBEL_TITLE: sobel_view(cls.source, 1), SCHARR_TITLE: scharr_view(cls.source)}
+        cls.derived = {}
 
     @staticmethod
     def picture_folder():
@@ -200,26 +201,30 @@ class FourWindows(UnderX):
                 spans.append((u, u + 1))
         return spans[0][0], spans[1][0], spans[0][1], spans[1][1]
 
+    def from_source(self, function, *levels):
+        """function(source, *levels), kept for the class's picture; the last
+        levels only, as each result is the size of a few pictures."""
+        kept_levels, result = self.derived.get(function, (None, None))
+        if kept_levels != levels:
+            result = function(self.source, *levels)
+            self.derived[function] = (levels, result)
+        return result
+
     def reasons(self, title):
         """What the window's readout says its value at (x, y) is made of, at
         the levels the test has set: a function of (x, y), or None."""
-        levels = {CANNY_TITLE: self.canny_level, SOBEL_TITLE: self.sobel_level,
-                  SCHARR_TITLE: 0}
-        if title not in levels:
-            return None
-        cache = self.__dict__.setdefault("_reasons", {})
-        key = (title, levels[title])
-        if key not in cache:
-            cache[key] = canny_steps(self.source, self.canny_level)["verdict"] \
-                if title == CANNY_TITLE else sobel_reasons(self.source, self.sobel_level) \
-                if title == SOBEL_TITLE else scharr_reasons(self.source)
-        return cache[key]
+        if title == CANNY_TITLE:
+            return self.from_source(canny_steps, self.canny_level)["verdict"]
+        if title == SOBEL_TITLE:
+            return self.from_source(sobel_reasons, self.sobel_level)
+        return self.from_source(scharr_reasons) if title == SCHARR_TITLE else None
 
     def expected_readout(self, title, pixel):
         """What the window reads at `pixel`, in the region shown."""
         (ox, oy), scale = self.region
         i, j = pixel
-        edges = canny_edges(self.source, self.canny_level) if title == CANNY_TITLE else None
+        edges = self.from_source(canny_edges, self.canny_level) \
+            if title == CANNY_TITLE else None
 
         def bgr(value):
             return "B {} G {} R {}".format(*(int(c) for c in value))
