@@ -308,26 +308,60 @@ def panned(region, picture, window, drag):
 
 
 # The running sums of the views that shown_region reduced last, each kept
-# with its view, newest last; as many as fit in RUNNING_SUMS_BYTES (four
-# views of 12 megapixels), and the newest always.
+# with its view, newest last, within RUNNING_SUMS_BYTES: four views of 12
+# megapixels. A larger view's sums alone would pass a gigabyte, so its
+# blocks are summed one by one instead.
 _running_sums = []
 RUNNING_SUMS_BYTES = 3 * GIB // 2
+MOST_PIXELS_WITH_RUNNING_SUMS = 12_500_000
+
+
+def non_black(view):
+    """1 where a pixel of `view` is not black, else 0."""
+    return ((view[..., 0] | view[..., 1] | view[..., 2]) > 0).astype(np.uint8)
 
 
 def running_sums(view, edges):
     """`view`'s sums over every block from its top left corner, one row and
     column more than it: the channels and, for `edges`, a count of non-black
-    pixels beside them; as float64, exact for any picture."""
+    pixels beside them; as float64, exact for any picture. The oldest kept
+    go first, so that no more than the budget is ever held."""
     for kept, kept_edges, sums in _running_sums:
         if kept is view and kept_edges == edges:
             return sums
-    pixels = np.dstack([view, view.any(axis=2).astype(np.uint8)]) if edges else view
+    rows, columns = view.shape[:2]
+    size = (rows + 1) * (columns + 1) * (4 if edges else 3) * 8
+    while _running_sums and sum(kept.nbytes for *_, kept in _running_sums) + size > \
+            RUNNING_SUMS_BYTES:
+        del _running_sums[0]
+    pixels = np.dstack([view, non_black(view)]) if edges else view
     sums = cv2.integral(pixels, sdepth=cv2.CV_64F)
     _running_sums.append((view, edges, sums))
-    while sum(kept.nbytes for _, _, kept in _running_sums) > RUNNING_SUMS_BYTES and \
-            len(_running_sums) > 1:
-        del _running_sums[0]
     return sums
+
+
+def block_sums(view, edges, row_starts, row_ends, column_starts, column_ends):
+    """The sums of the channels over each block of `view` from a row start to
+    its end by a column start to its end, with the count of non-black pixels
+    beside them for `edges`; the blocks tile one part of the view."""
+    if view.shape[0] * view.shape[1] <= MOST_PIXELS_WITH_RUNNING_SUMS:
+        sums = running_sums(view, edges)
+
+        def corners(r, c):
+            return sums[np.ix_(r, c)]
+
+        return (corners(row_ends, column_ends) - corners(row_starts, column_ends) -
+                corners(row_ends, column_starts) + corners(row_starts, column_starts)
+                ).astype(np.int64)
+    block = view[row_starts[0]:row_ends[-1], column_starts[0]:column_ends[-1]]
+
+    def summed(pixels):
+        return np.add.reduceat(np.add.reduceat(pixels, row_starts - row_starts[0], axis=0,
+                                               dtype=np.int64),
+                               column_starts - column_starts[0], axis=1)
+
+    totals = summed(block)
+    return np.dstack([totals, summed(non_black(block))]) if edges else totals
 
 
 def shown_region(view, region, window, edges=False):
@@ -347,8 +381,7 @@ def shown_region(view, region, window, edges=False):
     u = np.floor((np.arange(columns) + 0.5 - ox) * scale).astype(np.int64)
     v = np.floor((np.arange(rows) + 0.5 - oy) * scale).astype(np.int64)
     # u and v grow with the column and the row, so the pixels of one window
-    # pixel are a block of the view: a run of equal v by a run of equal u,
-    # whose sum four corners of the view's running sums give.
+    # pixel are a block of the view: a run of equal v by a run of equal u.
     columns_in = np.flatnonzero((u >= 0) & (u < width))
     rows_in = np.flatnonzero((v >= 0) & (v < height))
     if not len(columns_in) or not len(rows_in):
@@ -358,14 +391,7 @@ def shown_region(view, region, window, edges=False):
     row_ends = np.append(row_starts[1:], rows_in[-1] + 1)
     column_ends = np.append(column_starts[1:], columns_in[-1] + 1)
     blocks = np.outer(row_ends - row_starts, column_ends - column_starts)[..., None]
-    sums = running_sums(view, edges)
-
-    def corners(r, c):
-        return sums[np.ix_(r, c)]
-
-    totals = (corners(row_ends, column_ends) - corners(row_starts, column_ends) -
-              corners(row_ends, column_starts) + corners(row_starts, column_starts)
-              ).astype(np.int64)
+    totals = block_sums(view, edges, row_starts, row_ends, column_starts, column_ends)
     # Black pixels add nothing to the sums, so for `edges` only the counts
     # differ: those of the non-black pixels, summed beside the channels.
     totals, counts = (totals[..., :3], totals[..., 3:]) if edges else (totals, blocks)
