@@ -665,12 +665,15 @@ def read_text(image, alphabet):
     spaced = cv2.copyMakeBorder(spaced, 6, 6, 0, 0, cv2.BORDER_CONSTANT, value=background)
     as_it_is = cv2.copyMakeBorder(gray, 6, 6, 8, 8, cv2.BORDER_CONSTANT, value=background)
     readings = set()
+    # One thread: tesseract's threads wait actively for each other, and on
+    # busy cores a line can take them a minute.
+    one_thread = dict(os.environ, OMP_THREAD_LIMIT="1")
     for line, scale in itertools.product((spaced, as_it_is), (3, 4, 5)):
         enlarged = cv2.resize(line, None, fx=scale, fy=scale, interpolation=cv2.INTER_CUBIC)
         read = subprocess.run(["tesseract", "stdin", "stdout", "--psm", "7", "-c",
                                "tessedit_char_whitelist=" + alphabet],
                               input=cv2.imencode(".png", enlarged)[1].tobytes(),
-                              capture_output=True, timeout=60).stdout.decode()
+                              capture_output=True, env=one_thread, timeout=60).stdout.decode()
         readings.add("".join(read.split()))
     return readings
 
