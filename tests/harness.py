@@ -355,10 +355,12 @@ def block_sums(view, edges, row_starts, row_ends, column_starts, column_ends):
                 ).astype(np.int64)
     block = view[row_starts[0]:row_ends[-1], column_starts[0]:column_ends[-1]]
 
+    # A run of rows sums in 32 bits, exactly for fewer than 16 million rows,
+    # and several times faster than in 64.
     def summed(pixels):
         return np.add.reduceat(np.add.reduceat(pixels, row_starts - row_starts[0], axis=0,
-                                               dtype=np.int64),
-                               column_starts - column_starts[0], axis=1)
+                                               dtype=np.uint32),
+                               column_starts - column_starts[0], axis=1, dtype=np.int64)
 
     totals = summed(block)
     return np.dstack([totals, summed(non_black(block))]) if edges else totals
