@@ -1,6 +1,7 @@
 """Running edgescope as a process: its texts, a private X server and its windows."""
 
 import atexit
+import functools
 import itertools
 import math
 import os
@@ -124,7 +125,13 @@ def run_to_end(folder, env, timeout=20):
 
 
 def photo_like_picture(width=200, height=140, seed=3):
-    """Reproducible shapes, ramps and noise: edges of every strength."""
+    """Reproducible shapes, ramps and noise: edges of every strength; a
+    copy of the last ones made, which take a second at 12 megapixels."""
+    return _photo_like_picture(width, height, seed).copy()
+
+
+@functools.lru_cache(maxsize=2)
+def _photo_like_picture(width, height, seed):
     rng = np.random.default_rng(seed)
     y, x = np.mgrid[0:height, 0:width]
     picture = np.dstack([(60 + x) % 256, (30 + 2 * y) % 256,
