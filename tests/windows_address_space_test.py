@@ -39,6 +39,9 @@ class AddressSpace(UnderWine, QuitsCleanly, zoom_test.WholeSession, zoom_test.Fo
     # program and the picture, so that the room the line names is near the
     # most there is.
     too_large = (12000, 5400)
+    # One x86 process reads and first renders 48 megapixels, beside the
+    # other builds' tests.
+    start_timeout = 300
 
     @classmethod
     def picture_folder(cls):

@@ -42,6 +42,9 @@ class FourWindows(UnderX):
     sobel_level = 1
     screen = SCREEN
     manager_command = ("openbox",)
+    # Seconds from the windows' opening until they show their views: a
+    # start-up beside other tests on two cores may take a minute.
+    start_timeout = 120
 
     @classmethod
     def setUpClass(cls):
@@ -75,8 +78,7 @@ class FourWindows(UnderX):
         self.process = process
         self.windows = self.x.wait_for_windows(TITLES, timeout=60,
                                                pid=self.window_owner(process))
-        # A start-up beside other tests on two cores may take a minute.
-        deadline = time.monotonic() + 120
+        deadline = time.monotonic() + self.start_timeout
         while True:
             captures = {title: self.x.capture(window) for title, window in self.windows.items()}
             self.offsets = {}
