@@ -53,6 +53,7 @@ build_into googletest "$(source_of googletest)" "$prefix" "$flags" -DBUILD_GMOCK
 # The library's WebAssembly v_round adds 0.5 and truncates, which rounds
 # halves up; every other platform rounds them to even, as cvRound does.
 opencv=$(source_of opencv)
+keep_imgproc_parts "$opencv"
 intrinsics=$opencv/modules/core/include/opencv2/core/hal/intrin_wasm.hpp
 rounding='wasm_i32x4_trunc_saturate_f32x4(wasm_f32x4_add(a.val, h))'
 grep -qF "$rounding" "$intrinsics"

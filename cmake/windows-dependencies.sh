@@ -32,6 +32,8 @@ build benchmark "$(source_of benchmark)" -DGIT_VERSION=0.0.0 -DBENCHMARK_ENABLE_
   -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF -DBUILD_SHARED_LIBS=OFF
 build googletest "$(source_of googletest)" -DBUILD_GMOCK=OFF -DBUILD_SHARED_LIBS=OFF
 
+keep_imgproc_parts "$(source_of opencv)"
+
 # Debian's OpenCV source has no bundled libraries, so none is built.
 off=()
 for option in BUILD_ZLIB BUILD_TIFF BUILD_OPENJPEG BUILD_JASPER BUILD_JPEG BUILD_PNG \
