@@ -50,10 +50,11 @@ build_into libpng "$(source_of libpng1.6)" "$prefix" "$flags" -DPNG_SHARED=OFF -
 build_into googletest "$(source_of googletest)" "$prefix" "$flags" -DBUILD_GMOCK=OFF \
   -DBUILD_SHARED_LIBS=OFF -Dgtest_disable_pthreads=ON
 
-# The library's WebAssembly v_round adds 0.5 and truncates, which rounds
-# halves up; every other platform rounds them to even, as cvRound does.
 opencv=$(source_of opencv)
 keep_imgproc_parts "$opencv"
+
+# The library's WebAssembly v_round adds 0.5 and truncates, which rounds
+# halves up; every other platform rounds them to even, as cvRound does.
 intrinsics=$opencv/modules/core/include/opencv2/core/hal/intrin_wasm.hpp
 rounding='wasm_i32x4_trunc_saturate_f32x4(wasm_f32x4_add(a.val, h))'
 grep -qF "$rounding" "$intrinsics"
