@@ -104,7 +104,8 @@ bool awaitWindowSystem();
 // Whether any of the program's windows is shown.
 bool anyWindowShown();
 
-// Sleeps until an event comes, then has the window library hand over the
-// input that is queued, waiting at most `delay` milliseconds more; returns
+// Sleeps until an event comes or the window system's own work is due, then
+// has the window library hand over the input that is queued, waiting at
+// most `delay` milliseconds more; returns
 // the next character typed, as waitKeyWhileShown gives it, or -1.
 int waitForInput(int delay);

@@ -339,7 +339,7 @@ LRESULT CALLBACK fillWithPicture(HWND window, UINT message, WPARAM wParam, LPARA
 
 // Setting a window's text costs the window system a round trip to its
 // server, so a caption or a readout line is set at most this often; a newer
-// text waits, and the last is set when its time comes.
+// text waits, and the key wait sets the last once its time has come.
 const DWORD captionIntervalMs = 40;
 
 struct Caption {
@@ -349,7 +349,6 @@ struct Caption {
     bool isReadoutLine = false;
 };
 std::map<HWND, Caption> captions;  // by the outer window, or the readout line
-UINT_PTR captionTimer = 0;
 
 void showCaption(HWND window, Caption& caption)
 {
@@ -366,21 +365,24 @@ void showCaption(HWND window, Caption& caption)
         DefWindowProcW(window, WM_SETTEXT, 0, text);
 }
 
-void CALLBACK setDueCaptions(HWND, UINT, UINT_PTR timer, DWORD)
+// Sets every waiting text whose interval has passed.
+void showDueCaptions()
 {
-    bool waiting = false;
-    for (auto& [window, caption] : captions) {
-        if (caption.shown == caption.wanted)
-            continue;
-        if (GetTickCount() - caption.setAt >= captionIntervalMs)
+    for (auto& [window, caption] : captions)
+        if (caption.shown != caption.wanted && GetTickCount() - caption.setAt >= captionIntervalMs)
             showCaption(window, caption);
-        else
-            waiting = true;
-    }
-    if (!waiting) {
-        KillTimer(nullptr, timer);
-        captionTimer = 0;
-    }
+}
+
+// Milliseconds until the first waiting text is due: INFINITE while none waits.
+DWORD untilCaptionDue()
+{
+    DWORD soonest = INFINITE;
+    for (const auto& [window, caption] : captions)
+        if (caption.shown != caption.wanted) {
+            const DWORD waited = GetTickCount() - caption.setAt;
+            soonest = std::min(soonest, waited >= captionIntervalMs ? 0 : captionIntervalMs - waited);
+        }
+    return soonest;
 }
 
 // Every picture's window with its mouse callback, for as long as the
@@ -594,11 +596,8 @@ void setText(HWND window, const std::string& text, bool isReadoutLine)
     Caption& shown = captions[window];
     shown.wanted = toUtf16(text);
     shown.isReadoutLine = isReadoutLine;
-    if (GetTickCount() - shown.setAt >= captionIntervalMs) {
+    if (GetTickCount() - shown.setAt >= captionIntervalMs)
         showCaption(window, shown);
-    } else if (!captionTimer) {
-        captionTimer = SetTimer(nullptr, 0, captionIntervalMs, setDueCaptions);
-    }
 }
 
 void setCaption(const std::string& title, const std::string& caption)
@@ -699,7 +698,8 @@ bool anyWindowShown()
 
 int waitForInput(int delay)
 {
-    MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    MsgWaitForMultipleObjectsEx(0, nullptr, untilCaptionDue(), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    showDueCaptions();
     const int code = cv::waitKey(delay);
     if (code == -1)
         return -1;
