@@ -54,7 +54,7 @@ def make_case_folder(name, corpus):
     return folder
 
 
-@unittest.skipUnless(have("Xvfb", "xdotool", "import"), "needs Xvfb, xdotool and ImageMagick")
+@unittest.skipUnless(have("Xvfb", "xdotool"), "needs Xvfb and xdotool")
 class Corpus(UnderX, unittest.TestCase):
     expected = EXPECTED
 

@@ -17,6 +17,9 @@ import time
 
 import cv2
 import numpy as np
+import Xlib.display
+import Xlib.error
+from Xlib import X
 
 PROGRAM = os.path.abspath(os.environ.get("EDGESCOPE") or os.path.join(
     os.path.dirname(__file__), "..", "build", "edgescope"))
@@ -465,9 +468,12 @@ class XServer:
             os.close(read_end)
         self.display = ":" + number.decode().strip()
         self.size = (width, height)
+        self.x_connection = None
         self.pointer_away()
 
     def close(self):
+        if self.x_connection is not None:
+            self.x_connection.close()
         stop(self.process)
 
     def pointer_away(self):
@@ -556,18 +562,54 @@ class XServer:
 
     def capture(self, window):
         """The window's pixels (or the screen's, for "root") as a BGR array,
-        or None once the window is gone. As a netpbm file, which costs a
-        sixth of the time of a compressed PNG to make."""
-        # Given a window that is gone, import waits for a click on another.
-        if window != "root" and subprocess.run(["xwininfo", "-id", window], env=self.env(),
-                                               capture_output=True, timeout=20).returncode:
+        or None once the window is gone: the part of it on the screen and
+        inside its parents, as ImageMagick's import gives it. Read over a
+        connection of the test's own, which costs a tenth of the processor
+        time of starting import."""
+        connection = self.connection()
+        root = connection.screen().root
+        target = root if window == "root" else \
+            connection.create_resource_object("window", int(window, 0))
+        for _ in range(3):
+            try:
+                left, top, right, bottom = self.visible_part(target, root)
+                if right <= left or bottom <= top:
+                    return None
+                image = target.get_image(left, top, right - left, bottom - top, X.ZPixmap,
+                                         0xFFFFFFFF)
+                break
+            except Xlib.error.BadMatch:  # sized again between the requests
+                continue
+            except Xlib.error.XError:  # gone
+                return None
+        else:
             return None
-        try:
-            pixmap = subprocess.run(["import", "-window", window, "ppm:-"], env=self.env(),
-                                    capture_output=True, timeout=20).stdout
-        except subprocess.TimeoutExpired:  # gone in between
-            return None
-        return cv2.imdecode(np.frombuffer(pixmap, np.uint8), cv2.IMREAD_COLOR) if pixmap else None
+        # Xvfb's 24-bit screen holds a pixel in 32 bits, blue first.
+        assert image.depth == 24 and connection.display.info.image_byte_order == X.LSBFirst
+        pixels = np.frombuffer(image.data, np.uint8).reshape(bottom - top, right - left, 4)
+        return np.ascontiguousarray(pixels[..., :3])
+
+    @staticmethod
+    def visible_part(target, root):
+        """(left, top, right, bottom) of the window that its parents, up to
+        the screen, leave visible, in its own pixels."""
+        origin = root.translate_coords(target, 0, 0)
+        size = target.get_geometry()
+        left, top, right, bottom = origin.x, origin.y, origin.x + size.width, \
+            origin.y + size.height
+        node = target
+        while node.id != root.id:
+            node = node.query_tree().parent
+            at = root.translate_coords(node, 0, 0)
+            size = node.get_geometry()
+            left, top = max(left, at.x), max(top, at.y)
+            right, bottom = min(right, at.x + size.width), min(bottom, at.y + size.height)
+        return left - origin.x, top - origin.y, right - origin.x, bottom - origin.y
+
+    def connection(self):
+        if self.x_connection is None:
+            self.x_connection = Xlib.display.Display(self.display)
+        return self.x_connection
 
 
 class WindowManager:

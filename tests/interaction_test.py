@@ -19,8 +19,8 @@ from harness import (CANNY_TITLE, PROGRAM, SCHARR_TITLE, SOBEL_TITLE, SOURCE_TIT
                      shown_region, sobel_view, stop, wait_until, whole_picture, zoomed)
 from zoom_test import DOUBLE_CLICK_PAUSE, FourWindows
 
-needs_x = unittest.skipUnless(have("Xvfb", "xdotool", "openbox", "wmctrl", "import"),
-                              "needs Xvfb, xdotool, openbox, wmctrl and ImageMagick")
+needs_x = unittest.skipUnless(have("Xvfb", "xdotool", "openbox", "wmctrl"),
+                              "needs Xvfb, xdotool, openbox and wmctrl")
 
 
 class QuitsCleanly:

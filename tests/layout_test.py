@@ -24,8 +24,8 @@ def intersect(a, b):
     return ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah
 
 
-@unittest.skipUnless(have("Xvfb", "xdotool", "openbox", "xwininfo", "xprop", "import"),
-                     "needs Xvfb, xdotool, openbox, x11-utils and ImageMagick")
+@unittest.skipUnless(have("Xvfb", "xdotool", "openbox", "xwininfo", "xprop"),
+                     "needs Xvfb, xdotool, openbox and x11-utils")
 class Layout(UnderX, unittest.TestCase):
     slider_height = 30  # the most a slider's strip may take
     readout_line = (10, 20)  # the least and the most height of the line below a picture

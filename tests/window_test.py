@@ -17,8 +17,8 @@ from harness import (BANNER, CANNY_TITLE, COLOUR_OFF, COLOUR_ON, ICONS, PROGRAM,
 
 
 
-@unittest.skipUnless(have("Xvfb", "xdotool", "xprop", "import"),
-                     "needs Xvfb, xdotool, x11-utils and ImageMagick")
+@unittest.skipUnless(have("Xvfb", "xdotool", "xprop"),
+                     "needs Xvfb, xdotool and x11-utils")
 class Windows(UnderX, unittest.TestCase):
     expected_stdout = BANNER.encode()
     picture_size = (200, 140)

@@ -122,8 +122,8 @@ def western_environment(x):
                             LOCPATH=wine.locales("en_US"))
 
 
-@unittest.skipUnless(have("Xvfb", "openbox", "xprop", "import"),
-                     "needs Xvfb, openbox, x11-utils and ImageMagick")
+@unittest.skipUnless(have("Xvfb", "openbox", "xprop"),
+                     "needs Xvfb, openbox and x11-utils")
 class Desktop(unittest.TestCase):
     """The slider labels as a zh_CN and an en_US user see them."""
 

@@ -279,8 +279,8 @@ class WholeSession:
         self.expect_windows(self.region)
 
 
-@unittest.skipUnless(have("Xvfb", "xdotool", "openbox", "import"),
-                     "needs Xvfb, xdotool, openbox and ImageMagick")
+@unittest.skipUnless(have("Xvfb", "xdotool", "openbox"),
+                     "needs Xvfb, xdotool and openbox")
 class Zoom(FourWindows, unittest.TestCase):
     def test_wheel_drag_and_double_click_move_all_four_windows_alike(self):
         self.expect_windows(self.start)
@@ -516,8 +516,8 @@ class BundledPicture(Zoom):
         return EXAMPLES
 
 
-@unittest.skipUnless(have("Xvfb", "xdotool", "openbox", "import"),
-                     "needs Xvfb, xdotool, openbox and ImageMagick")
+@unittest.skipUnless(have("Xvfb", "xdotool", "openbox"),
+                     "needs Xvfb, xdotool and openbox")
 class Reasons(FourWindows, unittest.TestCase):
     """What each view's value at a point is made of, at 1:1 on a small
     fixture with edges of every strength: the Canny window's verdict at a
@@ -599,8 +599,8 @@ if __name__ == "__main__":
     unittest.main()
 
 
-@unittest.skipUnless(have("Xvfb", "xdotool", "openbox", "import", "tesseract"),
-                     "needs Xvfb, xdotool, openbox, ImageMagick and tesseract-ocr")
+@unittest.skipUnless(have("Xvfb", "xdotool", "openbox", "tesseract"),
+                     "needs Xvfb, xdotool, openbox and tesseract-ocr")
 class ReadoutLine(FourWindows, unittest.TestCase):
     """The readout where a user reads it, on a laptop's screen: each window's
     line below its picture, in a screenshot of the window read back by OCR,
