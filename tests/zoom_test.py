@@ -356,8 +356,8 @@ class Zoom(FourWindows, unittest.TestCase):
                     continue
                 x, y = self.offsets[title]
                 w, h = self.size
-                shown = self.x.capture(window)[y:y + h, x:x + w].astype(int)
-                expected = self.expected(title, self.region).astype(int)
+                shown = self.x.capture(window)[y:y + h, x:x + w]
+                expected = self.expected(title, self.region).copy()
                 marked = np.zeros((h, w), bool)
                 if scale >= 4:  # a black outline round the block, a white one round that
                     for ring, colour in ((1, 0), (2, 255)):
