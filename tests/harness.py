@@ -366,11 +366,13 @@ def block_sums(view, edges, row_starts, row_ends, column_starts, column_ends):
     block = view[row_starts[0]:row_ends[-1], column_starts[0]:column_ends[-1]]
 
     # A run of rows sums in 32 bits, exactly for fewer than 16 million rows,
-    # and several times faster than in 64.
+    # and several times faster than in 64; run by run, as numpy's reduceat
+    # over rows is a hundred times slower.
     def summed(pixels):
-        return np.add.reduceat(np.add.reduceat(pixels, row_starts - row_starts[0], axis=0,
-                                               dtype=np.uint32),
-                               column_starts - column_starts[0], axis=1, dtype=np.int64)
+        runs = np.empty((len(row_starts),) + pixels.shape[1:], np.uint32)
+        for run, start, end in zip(runs, row_starts - row_starts[0], row_ends - row_starts[0]):
+            np.sum(pixels[start:end], axis=0, dtype=np.uint32, out=run)
+        return np.add.reduceat(runs, column_starts - column_starts[0], axis=1, dtype=np.int64)
 
     totals = summed(block)
     return np.dstack([totals, summed(non_black(block))]) if edges else totals
