@@ -572,7 +572,7 @@ class XServer:
         root = connection.screen().root
         target = root if window == "root" else \
             connection.create_resource_object("window", int(window, 0))
-        for _ in range(3):
+        for _ in range(10):
             try:
                 left, top, right, bottom = self.visible_part(target, root)
                 if right <= left or bottom <= top:
@@ -580,10 +580,14 @@ class XServer:
                 image = target.get_image(left, top, right - left, bottom - top, X.ZPixmap,
                                          0xFFFFFFFF)
                 break
-            except Xlib.error.BadMatch:  # sized again between the requests
-                continue
-            except Xlib.error.XError:  # gone
-                return None
+            except Xlib.error.XError:
+                # Gone, or sized or framed anew between the requests, as
+                # while a window manager restores a maximised window.
+                try:
+                    target.get_geometry()
+                except Xlib.error.XError:
+                    return None
+            time.sleep(0.1)
         else:
             return None
         # Xvfb's 24-bit screen holds a pixel in 32 bits, blue first.
