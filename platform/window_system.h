@@ -106,6 +106,6 @@ bool anyWindowShown();
 
 // Sleeps until an event comes or the window system's own work is due, then
 // has the window library hand over the input that is queued, waiting at
-// most `delay` milliseconds more; returns
-// the next character typed, as waitKeyWhileShown gives it, or -1.
+// most `delay` milliseconds more; returns the next character typed, as
+// waitKeyWhileShown gives it, or -1.
 int waitForInput(int delay);
