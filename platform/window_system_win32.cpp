@@ -350,6 +350,11 @@ struct Caption {
 };
 std::map<HWND, Caption> captions;  // by the outer window, or the readout line
 
+bool intervalPassed(const Caption& caption)
+{
+    return GetTickCount() - caption.setAt >= captionIntervalMs;
+}
+
 void showCaption(HWND window, Caption& caption)
 {
     caption.setAt = GetTickCount();
@@ -369,7 +374,7 @@ void showCaption(HWND window, Caption& caption)
 void showDueCaptions()
 {
     for (auto& [window, caption] : captions)
-        if (caption.shown != caption.wanted && GetTickCount() - caption.setAt >= captionIntervalMs)
+        if (caption.shown != caption.wanted && intervalPassed(caption))
             showCaption(window, caption);
 }
 
@@ -596,7 +601,7 @@ void setText(HWND window, const std::string& text, bool isReadoutLine)
     Caption& shown = captions[window];
     shown.wanted = toUtf16(text);
     shown.isReadoutLine = isReadoutLine;
-    if (GetTickCount() - shown.setAt >= captionIntervalMs)
+    if (intervalPassed(shown))
         showCaption(window, shown);
 }
 

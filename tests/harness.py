@@ -470,12 +470,11 @@ class XServer:
             os.close(read_end)
         self.display = ":" + number.decode().strip()
         self.size = (width, height)
-        self.x_connection = None
+        self.connection = Xlib.display.Display(self.display)  # the test's own
         self.pointer_away()
 
     def close(self):
-        if self.x_connection is not None:
-            self.x_connection.close()
+        self.connection.close()
         stop(self.process)
 
     def pointer_away(self):
@@ -568,7 +567,7 @@ class XServer:
         inside its parents, as ImageMagick's import gives it. Read over a
         connection of the test's own, which costs a tenth of the processor
         time of starting import."""
-        connection = self.connection()
+        connection = self.connection
         root = connection.screen().root
         target = root if window == "root" else \
             connection.create_resource_object("window", int(window, 0))
@@ -599,23 +598,17 @@ class XServer:
     def visible_part(target, root):
         """(left, top, right, bottom) of the window that its parents, up to
         the screen, leave visible, in its own pixels."""
-        origin = root.translate_coords(target, 0, 0)
-        size = target.get_geometry()
-        left, top, right, bottom = origin.x, origin.y, origin.x + size.width, \
-            origin.y + size.height
+        origin = at = root.translate_coords(target, 0, 0)
+        left, top, right, bottom = -math.inf, -math.inf, math.inf, math.inf
         node = target
-        while node.id != root.id:
-            node = node.query_tree().parent
-            at = root.translate_coords(node, 0, 0)
+        while True:
             size = node.get_geometry()
             left, top = max(left, at.x), max(top, at.y)
             right, bottom = min(right, at.x + size.width), min(bottom, at.y + size.height)
-        return left - origin.x, top - origin.y, right - origin.x, bottom - origin.y
-
-    def connection(self):
-        if self.x_connection is None:
-            self.x_connection = Xlib.display.Display(self.display)
-        return self.x_connection
+            if node.id == root.id:
+                return left - origin.x, top - origin.y, right - origin.x, bottom - origin.y
+            node = node.query_tree().parent
+            at = root.translate_coords(node, 0, 0)
 
 
 class WindowManager:
