@@ -686,7 +686,7 @@ def shown_picture_sizes(window, picture):
     return [(width, h) for h in heights if 0 < h <= height]
 
 
-def read_text(image, alphabet):
+def read_text(image, alphabet, wanted=lambda reading: False):
     """The readings of the line of text in `image`, dark on light, by
     tesseract, without their whitespace, which it reads unreliably. The
     line is read with its words set apart (in a small font it reads a
@@ -694,7 +694,7 @@ def read_text(image, alphabet):
     narrow digit alone, such as a last "1", it may read as "/" once set
     apart), each at three enlargements, each of which misreads some other
     character now and then: a line whose text is not there gives none of
-    them. Only the
+    them. The readings stop at the first for which `wanted` holds. Only the
     characters that `alphabet` holds are read. Plain rows above and below
     the text, such as a frame's border, are left out."""
     gray = cv2.cvtColor(image, cv2.COLOR_BGR2GRAY)
@@ -724,7 +724,10 @@ def read_text(image, alphabet):
                                "tessedit_char_whitelist=" + alphabet],
                               input=cv2.imencode(".png", enlarged)[1].tobytes(),
                               capture_output=True, env=one_thread, timeout=60).stdout.decode()
-        readings.add("".join(read.split()))
+        reading = "".join(read.split())
+        readings.add(reading)
+        if wanted(reading):
+            break
     return readings
 
 

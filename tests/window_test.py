@@ -79,10 +79,11 @@ class Windows(UnderX, unittest.TestCase):
                 shown[title] = picture
                 self.expect_pictures(shown)
 
-    def slider_texts(self, title, picture):
+    def slider_texts(self, title, picture, wanted):
         """What OCR reads, without whitespace, on each line of text of the
         window beside its picture, which shows `picture`, up to a slider's
-        groove: the first mark on the line far wider than a word."""
+        groove: the first mark on the line far wider than a word. A line's
+        readings stop at the first for which `wanted` holds."""
         capture = self.x.capture(self.windows[title])
         at = found_at(capture, picture)
         if at is None:
@@ -115,7 +116,7 @@ class Windows(UnderX, unittest.TestCase):
                         break
                     start = None
             if end > 10:  # not a groove alone
-                readings |= read_text(line[:, :end], "0123456789()/,lowhigapertu ")
+                readings |= read_text(line[:, :end], "0123456789()/,lowhigapertu ", wanted)
         return readings
 
     @unittest.skipUnless(have("tesseract"), "needs tesseract-ocr")
@@ -132,10 +133,12 @@ class Windows(UnderX, unittest.TestCase):
                 self.move_slider(title, key)
                 self.expect_pictures({title: shown})
                 read = set()
-                self.assertTrue(wait_until(lambda: any(said[1:] in text for text in
-                                                       read.update(self.slider_texts(
-                                                           title, shown)) or read), 20),
-                                f"read {read}, not {said}")
+
+                def says(text):
+                    return said[1:] in text
+
+                self.assertTrue(wait_until(lambda: any(map(says, read.update(self.slider_texts(
+                    title, shown, says)) or read)), 20), f"read {read}, not {said}")
 
     def test_a_slider_moves_by_its_keys_once_a_click_in_its_groove_gave_it_the_keyboard(self):
         """A click right of the handle is a page up; then each key moves it,

@@ -609,8 +609,10 @@ class ReadoutLine(FourWindows, unittest.TestCase):
 
     screen = (1366, 768)
 
-    def read_lines(self):
-        """What each window's readout line may read, by OCR of its pixels."""
+    def read_lines(self, wanted):
+        """What each window's readout line may read, by OCR of its pixels,
+        each window's readings stopping at the first for which
+        `wanted[title]` holds."""
         captures = {title: self.x.capture(window) for title, window in self.windows.items()}
         # The picture's window holds its picture and the line alone.
         line_height = captures[SOURCE_TITLE].shape[0] - self.offsets[SOURCE_TITLE][1] - \
@@ -620,7 +622,8 @@ class ReadoutLine(FourWindows, unittest.TestCase):
         for title, capture in captures.items():
             x, y = self.offsets[title]
             lines[title] = read_text(capture[y + self.size[1]:y + self.size[1] + line_height,
-                                             x:x + self.size[0]], READOUT_ALPHABET)
+                                             x:x + self.size[0]], READOUT_ALPHABET,
+                                     wanted[title])
         return lines
 
     @staticmethod
@@ -650,12 +653,12 @@ class ReadoutLine(FourWindows, unittest.TestCase):
                 pixel = self.pixel_under(at)
                 expected = {title: self.readable_start(title, pixel) for title in TITLES}
                 lines = {}
+                wanted = {title: lambda line, start=expected[title]:
+                          self.folded(line).startswith(start) for title in TITLES}
 
                 def read_as_expected():
-                    lines.update(self.read_lines())
-                    return all(any(line.startswith(expected[title])
-                                   for line in map(self.folded, lines[title]))
-                               for title in TITLES)
+                    lines.update(self.read_lines(wanted))
+                    return all(any(map(wanted[title], lines[title])) for title in TITLES)
 
                 self.assertTrue(wait_until(read_as_expected, timeout=20),
                                 f"pixel {pixel} at {self.region}: read {lines}, "
