@@ -37,7 +37,9 @@ LIBRARY_WARNING = re.compile(
     r"libpng (warning|error)|TIFF|Warning|\[ WARN|\[ERROR)")
 
 PEAK_MEMORY_LIMIT = 2 << 30
-TIME_LIMIT = 20
+# Seconds until a case counts as hung. Under wine, beside other tests on two
+# busy cores, the program's first start in a fresh prefix has taken over 20.
+TIME_LIMIT = 120
 
 
 def make_case_folder(name, corpus):
@@ -87,6 +89,7 @@ class Corpus(UnderX, unittest.TestCase):
         process = subprocess.Popen(self.command, cwd=folder, env=self.environment(),
                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
+        ended = None
         try:
             outcome, ended = self.wait_for_outcome(process, started)
             if outcome == OPENS:
