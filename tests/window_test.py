@@ -137,8 +137,11 @@ class Windows(UnderX, unittest.TestCase):
                 def says(text):
                     return said[1:] in text
 
-                self.assertTrue(wait_until(lambda: any(map(says, read.update(self.slider_texts(
-                    title, shown, says)) or read)), 20), f"read {read}, not {said}")
+                def read_says():
+                    read.update(self.slider_texts(title, shown, says))
+                    return any(map(says, read))
+
+                self.assertTrue(wait_until(read_says, 20), f"read {read}, not {said}")
 
     def test_a_slider_moves_by_its_keys_once_a_click_in_its_groove_gave_it_the_keyboard(self):
         """A click right of the handle is a page up; then each key moves it,
