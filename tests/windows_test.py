@@ -116,6 +116,18 @@ class UnderWine:
         self.x.tool("xdotool", "windowfocus", "--sync", window)
         self.x.pointer_away()
 
+    def expect_windows(self, region, timeout=15, sizes=None):
+        """As on Linux; a failure also tells which window had the keyboard and
+        where the pointer was, since wine gives the wheel to the window with
+        the keyboard."""
+        try:
+            super().expect_windows(region, timeout, sizes)
+        except AssertionError as failure:
+            focused = self.x.tool("xdotool", "getwindowfocus", "getwindowname").strip()
+            pointer = self.x.tool("xdotool", "getmouselocation").strip()
+            raise AssertionError(f"{failure}\nthe keyboard's window: {focused or None}; "
+                                 f"the pointer: {pointer}") from None
+
     @staticmethod
     def picture_areas(window):
         """Under a window manager wine may give a resizable window's picture a
