@@ -18,7 +18,6 @@ import wine
 from harness import (EXAMPLES, ICON_SIZES, PROJECT_VERSION, ROOT, SOURCE_TITLE, TITLES,
                      WindowManager, XServer, have, photo_like_picture, picture_folder)
 
-PROBE = os.environ.get("WINDOW_PROBE_EXE", "")
 LABEL = "参数值："
 
 
@@ -105,17 +104,6 @@ class Resources(unittest.TestCase):
                          [f"{n} {n}" for n in ICON_SIZES])
 
 
-def probe(env):
-    """What window_probe.exe tells of the windows: [(kind, text, (l, t, r, b))]."""
-    lines = subprocess.run([*wine.WINE, PROBE], env=env, capture_output=True, timeout=60,
-                           check=True).stdout.decode().splitlines()
-    found = []
-    for line in lines:
-        kind, text, rect = line.split("\t")
-        found.append((kind, text.replace("\\n", "\n"), tuple(map(int, rect.split(",")))))
-    return found
-
-
 def western_environment(x):
     """A user's environment on an English Windows: code page 1252 without the manifest."""
     return wine.environment(x, LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8",
@@ -166,7 +154,7 @@ class Desktop(unittest.TestCase):
             # order, which differs from one start to the next.
             screen = cls.capture_screen()
             return sorted(((text, screen[top:bottom, left:right])
-                           for kind, text, (left, top, right, bottom) in probe(env)
+                           for kind, text, (left, top, right, bottom) in wine.probe(env)
                            if kind == "label"), key=lambda label: label[0])
 
         def same(one, other):

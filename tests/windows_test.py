@@ -117,16 +117,23 @@ class UnderWine:
         self.x.pointer_away()
 
     def expect_windows(self, region, timeout=15, sizes=None):
-        """As on Linux; a failure also tells which window had the keyboard and
-        where the pointer was, since wine gives the wheel to the window with
-        the keyboard."""
+        """As on Linux; a failure also tells which window had the keyboard,
+        where the pointer was, and where wine and the X server have the
+        windows: the layer hands the wheel to the picture that wine finds
+        under the cursor."""
         try:
             super().expect_windows(region, timeout, sizes)
         except AssertionError as failure:
             focused = self.x.tool("xdotool", "getwindowfocus", "getwindowname").strip()
             pointer = self.x.tool("xdotool", "getmouselocation").strip()
+            in_wine = [(text, rect) for kind, text, rect in wine.probe(self.environment())
+                       if kind == "window"]
+            in_x = {title: [self.x.geometry(window).get(key)
+                            for key in ("X", "Y", "WIDTH", "HEIGHT")]
+                    for title, window in self.windows.items()}
             raise AssertionError(f"{failure}\nthe keyboard's window: {focused or None}; "
-                                 f"the pointer: {pointer}") from None
+                                 f"the pointer: {pointer}\nwine's windows: {in_wine}\n"
+                                 f"the X server's: {in_x}") from None
 
     @staticmethod
     def picture_areas(window):

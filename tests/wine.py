@@ -31,6 +31,18 @@ WINESERVER = "/usr/lib/wine/wineserver"
 PREFIX = os.environ.get("WINEPREFIX", "")
 MODEL = os.environ.get("WINEPREFIX_MODEL", "")
 PROGRAM = os.environ.get("EDGESCOPE_EXE", "")
+PROBE = os.environ.get("WINDOW_PROBE_EXE", "")
+
+
+def probe(env):
+    """What window_probe.exe tells of the windows: [(kind, text, (l, t, r, b))]."""
+    lines = subprocess.run([*WINE, PROBE], env=env, capture_output=True, timeout=60,
+                           check=True).stdout.decode().splitlines()
+    found = []
+    for line in lines:
+        kind, text, rect = line.split("\t")
+        found.append((kind, text.replace("\\n", "\n"), tuple(map(int, rect.split(",")))))
+    return found
 
 
 def windows_text(text):
