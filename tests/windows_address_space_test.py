@@ -54,7 +54,7 @@ class AddressSpace(UnderWine, QuitsCleanly, zoom_test.WholeSession, zoom_test.Fo
         return picture_folder(photo_of(width, int(room // (RUN_BYTES_PER_PIXEL * width))))
 
     def expect_windows(self, region, timeout=300, sizes=None):
-        zoom_test.FourWindows.expect_windows(self, region, timeout, sizes)
+        super().expect_windows(region, timeout, sizes)
 
     def move_slider(self, title, key):
         self.give_slider_the_keyboard(title)
