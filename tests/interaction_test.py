@@ -88,14 +88,20 @@ class Interaction(QuitsCleanly, FourWindows, unittest.TestCase):
         time.sleep(DOUBLE_CLICK_PAUSE)
         self.expect_windows(self.region)
 
+    def shown_size(self, window):
+        """The window's size on the screen, or None while none of it is
+        shown, as for a moment while the window manager restores it."""
+        shown = self.x.capture(window)
+        return None if shown is None else shown.shape[1::-1]
+
     def picture_size_once_resized(self, window, outer):
         """The size of the window's picture once the window has grown from
         the geometry `outer` and keeps its new size, twice in a row."""
         sizes_seen = [None]
 
         def settled():
-            shape = self.x.capture(window).shape[1::-1]
-            settled = shape == sizes_seen[-1]
+            shape = self.shown_size(window)
+            settled = shape is not None and shape == sizes_seen[-1]
             sizes_seen.append(shape)
             return settled and shape > (outer["WIDTH"], outer["HEIGHT"])
 
@@ -126,7 +132,7 @@ class Interaction(QuitsCleanly, FourWindows, unittest.TestCase):
         self.expect_windows(self.region, sizes={SCHARR_TITLE: grown})
         # Back at its size, every window shows the fitted region there.
         self.x.tool("wmctrl", "-i", "-r", window, "-b", "remove," + maximised)
-        self.assertTrue(wait_until(lambda: self.x.capture(window).shape[1::-1] ==
+        self.assertTrue(wait_until(lambda: self.shown_size(window) ==
                                    (outer["WIDTH"], outer["HEIGHT"])), "not restored")
         self.windows = all_windows
         self.expect_windows(self.region)
