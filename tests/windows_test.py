@@ -116,13 +116,13 @@ class UnderWine:
         self.x.tool("xdotool", "windowfocus", "--sync", window)
         self.x.pointer_away()
 
-    def expect_windows(self, region, timeout=15, sizes=None):
+    def expect_windows(self, *args, **kwargs):
         """As on Linux; a failure also tells which window had the keyboard,
         where the pointer was, and where wine and the X server have the
         windows: the layer hands the wheel to the picture that wine finds
         under the cursor."""
         try:
-            super().expect_windows(region, timeout, sizes)
+            super().expect_windows(*args, **kwargs)
         except AssertionError as failure:
             focused = self.x.tool("xdotool", "getwindowfocus", "getwindowname").strip()
             pointer = self.x.tool("xdotool", "getmouselocation").strip()
